@@ -1,0 +1,11 @@
+#include "app/mainwindow.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    vorlix::MainWindow window;
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,283 @@
+#include "app/mainwindow.h"
+
+#include "app/paneedit.h"
+#include "app/routes.h"
+#include "codecs/base64.h"
+#include "version.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <exception>
+
+namespace vorlix {
+
+namespace {
+
+// Positions and sizes are given in twips; 15 make a pixel at 96 dpi.
+constexpr int twipsPerPixel = 15;
+
+constexpr int px(int twips)
+{
+    return twips / twipsPerPixel;
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return {px(left), px(top), px(width), px(height)};
+}
+
+const QString webAddress = QStringLiteral("https://vorlix.example.org");
+const QString base64Alphabet =
+    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+const QString appTitle = QStringLiteral("Vorlix");
+
+} // namespace
+
+QString MainWindow::caption()
+{
+    const QString appVersion =
+        QStringLiteral("%1.%2.%3").arg(versionMajor).arg(versionMinor).arg(versionPatch);
+    return QStringLiteral("Vorlix v") + appVersion + QStringLiteral("  -  ") + webAddress;
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+    , m_messageBox([this](const QString &title, const QString &text) {
+        QMessageBox::information(this, title, text, QMessageBox::Ok);
+    })
+{
+    setObjectName(QStringLiteral("fmMain"));
+    setGeometry(106, 133, px(9795), px(4575));
+    setFixedSize(px(9795), px(4575));
+    createControls();
+
+    // Start-up, in its order.
+    b64Init(base64Alphabet);
+    setWindowTitle(caption());
+    colInput = m_text1->palette().color(QPalette::Base);
+    colOutput = QColor(0xC0, 0xC0, 0xC0);
+    fillFormats();
+    curFormat = 0;
+    ckHexClick();
+    // Filling the list already selected item 0 (before the list was
+    // connected), so selecting it again raises nothing: run its rules here.
+    m_coFormat->setCurrentIndex(curFormat);
+    coFormatClick();
+    connect(m_coFormat, &QComboBox::currentIndexChanged, this, &MainWindow::coFormatClick);
+    fitComboList(m_coFormat->count());
+}
+
+void MainWindow::createControls()
+{
+    m_ckHex = new QCheckBox(QStringLiteral("chi&ffer -> plain text"), this);
+    m_ckHex->setObjectName(QStringLiteral("ckHex"));
+    m_ckHex->setGeometry(twipsRect(60, 0, 1755, 315));
+    m_ckHex->setChecked(true);
+
+    m_coFormat = new QComboBox(this);
+    m_coFormat->setObjectName(QStringLiteral("coFormat"));
+    m_coFormat->setGeometry(twipsRect(1920, 0, 2655, 315));
+    m_coFormat->setEditable(false);
+
+    m_btAdd = new QPushButton(QStringLiteral("&add file..."), this);
+    m_btAdd->setObjectName(QStringLiteral("btAdd"));
+    m_btAdd->setGeometry(twipsRect(4620, 0, 1155, 315));
+
+    m_ckEscape = new QCheckBox(QStringLiteral("escape Cr,Lf,Tab"), this);
+    m_ckEscape->setObjectName(QStringLiteral("ckEscape"));
+    m_ckEscape->setGeometry(twipsRect(5940, 0, 1695, 315));
+    m_ckEscape->setChecked(true);
+
+    m_btClear = new QPushButton(QStringLiteral("&clear"), this);
+    m_btClear->setObjectName(QStringLiteral("btClear"));
+    m_btClear->setGeometry(twipsRect(7740, 0, 975, 315));
+
+    m_laCompare = new QLabel(this);
+    m_laCompare->setObjectName(QStringLiteral("laCompare"));
+    m_laCompare->setGeometry(twipsRect(8760, 60, 975, 255));
+    m_laCompare->setAlignment(Qt::AlignCenter);
+    m_laCompare->setAutoFillBackground(true);
+
+    m_text1 = new PaneEdit(this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setGeometry(twipsRect(60, 360, 9675, 2055));
+
+    m_text2 = new PaneEdit(this);
+    m_text2->setObjectName(QStringLiteral("Text2"));
+    m_text2->setGeometry(twipsRect(60, 2460, 9675, 2055));
+
+    setTabOrder(m_text1, m_text2);
+    setTabOrder(m_text2, m_ckHex);
+    setTabOrder(m_ckHex, m_coFormat);
+    setTabOrder(m_coFormat, m_btAdd);
+    setTabOrder(m_btAdd, m_ckEscape);
+    setTabOrder(m_ckEscape, m_btClear);
+    m_text1->setFocus();
+
+    connect(m_ckHex, &QCheckBox::toggled, this, &MainWindow::ckHexClick);
+    connect(m_ckEscape, &QCheckBox::toggled, this, &MainWindow::ckEscapeClick);
+    connect(m_btClear, &QPushButton::clicked, this, &MainWindow::btClearClick);
+    connect(m_btAdd, &QPushButton::clicked, this, &MainWindow::btAddClick);
+    connect(m_text1, &PaneEdit::changed, this, &MainWindow::text1Change);
+    connect(m_text2, &PaneEdit::changed, this, &MainWindow::text2Change);
+}
+
+void MainWindow::fillFormats()
+{
+    for (const Route &route : routes()) {
+        m_coFormat->addItem(QString::fromLatin1(route.listText));
+        const qint32 position = qint32(m_coFormat->count() - 1);
+        switch (route.format) {
+        case Format::Hex: fmtHex = position; break;
+        case Format::UrlHex: fmtUrlHex = position; break;
+        case Format::Html: fmtHtml = position; break;
+        case Format::SumCompare: fmtSumCompare = position; break;
+        case Format::Md5: fmtMd5 = position; break;
+        case Format::Base64: fmtBase64 = position; break;
+        case Format::Count: fmtCount = position; break;
+        case Format::Compare: fmtCompare = position; break;
+        case Format::Uniq: fmtUniq = position; break;
+        case Format::RevLines: fmtRevLines = position; break;
+        case Format::Lower: fmtLower = position; break;
+        case Format::Upper: fmtUpper = position; break;
+        case Format::Trim: fmtTrim = position; break;
+        case Format::Reverse: fmtReverse = position; break;
+        case Format::RegHex: fmtRegHex = position; break;
+        case Format::Lines2Tab: fmtLines2Tab = position; break;
+        }
+    }
+}
+
+// The drop-down opens tall enough for every item, without a scroll bar.
+void MainWindow::fitComboList(int count)
+{
+    m_coFormat->setMaxVisibleItems(count);
+}
+
+void MainWindow::setPaneColor(PaneEdit *pane, const QColor &color)
+{
+    QPalette p = pane->palette();
+    p.setColor(QPalette::Base, color);
+    pane->setPalette(p);
+    pane->viewport()->setPalette(p);
+}
+
+void MainWindow::setLabelColor(const QColor &color)
+{
+    QPalette p = m_laCompare->palette();
+    p.setColor(QPalette::Window, color);
+    m_laCompare->setPalette(p);
+}
+
+void MainWindow::showVerdict(Verdict verdict)
+{
+    setLabelColor(QColor::fromRgb(verdictColor(verdict)));
+    m_laCompare->setText(verdictCaption(verdict));
+}
+
+void MainWindow::showMessage(const QString &title, const QString &text)
+{
+    if (m_messageBox)
+        m_messageBox(title, text);
+}
+
+void MainWindow::coFormatClick()
+{
+    curFormat = qint32(m_coFormat->currentIndex());
+    m_ckHex->setEnabled(true);
+    m_laCompare->hide();
+    m_btAdd->setEnabled(false);
+    if (curFormat == fmtSumCompare) {
+        m_laCompare->show();
+        m_ckHex->setEnabled(false);
+        m_ckHex->setChecked(true);
+        m_btAdd->setEnabled(true);
+    } else if (curFormat == fmtCompare) {
+        m_laCompare->show();
+        m_laCompare->setText(QString());
+        setLabelColor(palette().color(QPalette::Window));
+    } else if (curFormat == fmtCount || curFormat == fmtLower || curFormat == fmtUpper
+               || curFormat == fmtTrim || curFormat == fmtUniq || curFormat == fmtRevLines
+               || curFormat == fmtLines2Tab || curFormat == fmtMd5) {
+        m_ckHex->setEnabled(false);
+        m_ckHex->setChecked(true);
+    }
+    ckHexClick();
+}
+
+void MainWindow::ckHexClick()
+{
+    const bool decode = m_ckHex->isChecked();
+    setPaneColor(m_text1, decode ? colInput : colOutput);
+    setPaneColor(m_text2, decode ? colOutput : colInput);
+    if (decode)
+        text1Change();
+    else
+        text2Change();
+    m_text1->setReadOnly(!decode);
+    m_text2->setReadOnly(decode);
+    const auto readOnlyFlags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    m_text1->setTextInteractionFlags(decode ? Qt::TextEditorInteraction : readOnlyFlags);
+    m_text2->setTextInteractionFlags(decode ? readOnlyFlags : Qt::TextEditorInteraction);
+}
+
+void MainWindow::ckEscapeClick()
+{
+    ckHexClick();
+}
+
+void MainWindow::btClearClick()
+{
+    if (m_ckHex->isChecked())
+        m_text1->setText(QString());
+    else
+        m_text2->setText(QString());
+}
+
+void MainWindow::btAddClick()
+{
+    if (m_fileChooser)
+        m_fileChooser();
+}
+
+// The decode path (upper pane to lower) or the encode path (lower to upper):
+// only the handler of the current input pane converts.
+void MainWindow::dispatch(Direction direction)
+{
+    try {
+        const bool decode = direction == Direction::Decode;
+        if (m_ckHex->isChecked() != decode)
+            return; // this pane is the output
+        const auto result = runRoute(
+            routes()[size_t(curFormat)], direction, m_text1->text(), m_text2->text(),
+            m_ckEscape->isChecked(),
+            [this](const QString &title, const QString &text) { showMessage(title, text); });
+        if (!result)
+            return; // empty input: the output pane keeps its text
+        if (result->verdict)
+            showVerdict(*result->verdict);
+        (decode ? m_text2 : m_text1)->setText(result->text);
+    } catch (const std::exception &) {
+        return; // a failed conversion leaves the output pane as it was
+    } catch (...) {
+        return;
+    }
+}
+
+void MainWindow::text1Change()
+{
+    dispatch(Direction::Decode);
+}
+
+void MainWindow::text2Change()
+{
+    dispatch(Direction::Encode);
+}
+
+} // namespace vorlix

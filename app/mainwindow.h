@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/routes.h"
+#include "tools/compare.h"
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace vorlix {
+
+class PaneEdit;
+
+// fmMain: the one window. Its handlers only move pane text through the route
+// table and adapt the controls; they never convert anything themselves.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Seams, so tests can answer the modal parts offscreen.
+    using MessageBoxFn = std::function<void(const QString &title, const QString &text)>;
+    // The files chosen in the add-file chooser; empty when cancelled.
+    using FileChooserFn = std::function<QStringList()>;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    void setMessageBox(MessageBoxFn fn) { m_messageBox = std::move(fn); }
+    void setFileChooser(FileChooserFn fn) { m_fileChooser = std::move(fn); }
+
+    // The window's caption, built from the project version.
+    static QString caption();
+
+    // The controls, by their names in the system.
+    PaneEdit *text1() const { return m_text1; }
+    PaneEdit *text2() const { return m_text2; }
+    QCheckBox *ckHex() const { return m_ckHex; }
+    QCheckBox *ckEscape() const { return m_ckEscape; }
+    QComboBox *coFormat() const { return m_coFormat; }
+    QPushButton *btAdd() const { return m_btAdd; }
+    QPushButton *btClear() const { return m_btClear; }
+    QLabel *laCompare() const { return m_laCompare; }
+
+    int currentFormat() const { return curFormat; }
+    QColor inputColor() const { return colInput; }
+    QColor outputColor() const { return colOutput; }
+
+private:
+    void createControls();
+    void fillFormats();
+    void fitComboList(int count);
+    void setPaneColor(PaneEdit *pane, const QColor &color);
+    void setLabelColor(const QColor &color);
+    void showVerdict(Verdict verdict);
+    void showMessage(const QString &title, const QString &text);
+    void dispatch(Direction direction);
+
+    // Event handlers, named by control and event.
+    void coFormatClick();
+    void ckHexClick();
+    void ckEscapeClick();
+    void btClearClick();
+    void btAddClick();
+    void text1Change();
+    void text2Change();
+
+    PaneEdit *m_text1 = nullptr;
+    PaneEdit *m_text2 = nullptr;
+    QCheckBox *m_ckHex = nullptr;
+    QCheckBox *m_ckEscape = nullptr;
+    QComboBox *m_coFormat = nullptr;
+    QPushButton *m_btAdd = nullptr;
+    QPushButton *m_btClear = nullptr;
+    QLabel *m_laCompare = nullptr;
+
+    MessageBoxFn m_messageBox;
+    FileChooserFn m_fileChooser;
+
+    QColor colInput;
+    QColor colOutput;
+    qint32 curFormat = 0;
+    // List position of each format, set by fillFormats.
+    qint32 fmtHex = -1;
+    qint32 fmtUrlHex = -1;
+    qint32 fmtHtml = -1;
+    qint32 fmtSumCompare = -1;
+    qint32 fmtMd5 = -1;
+    qint32 fmtBase64 = -1;
+    qint32 fmtCount = -1;
+    qint32 fmtCompare = -1;
+    qint32 fmtUniq = -1;
+    qint32 fmtRevLines = -1;
+    qint32 fmtLower = -1;
+    qint32 fmtUpper = -1;
+    qint32 fmtTrim = -1;
+    qint32 fmtReverse = -1;
+    qint32 fmtRegHex = -1;
+    qint32 fmtLines2Tab = -1;
+};
+
+} // namespace vorlix

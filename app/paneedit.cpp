@@ -1,0 +1,324 @@
+#include "app/paneedit.h"
+
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace vorlix {
+
+namespace {
+constexpr QChar separator = QChar::ParagraphSeparator; // how the document reports a block break
+}
+
+PaneEdit::PaneEdit(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(true);
+    // The document's undo would bring back display stand-ins, not the
+    // characters they stand for.
+    setUndoRedoEnabled(false);
+    m_blocks.push_back({0, Break::End});
+    connect(document(), &QTextDocument::contentsChange, this, &PaneEdit::onContentsChange);
+}
+
+void PaneEdit::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    QString display;
+    m_blocks.clear();
+    renderText(m_text, Break::End, display, m_blocks);
+    m_applying = true;
+    setPlainText(display);
+    m_applying = false;
+    m_longFrom = m_longTo = -1;
+    Q_EMIT changed();
+}
+
+PaneEdit::Location PaneEdit::locate(int displayPos) const
+{
+    qsizetype displayStart = 0;
+    qsizetype textPos = 0;
+    const qsizetype last = qsizetype(m_blocks.size()) - 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        const DisplayBlock &b = m_blocks[size_t(i)];
+        if (displayPos <= displayStart + b.length)
+            return {i, displayPos - displayStart, textPos + (displayPos - displayStart)};
+        displayStart += b.length + 1;
+        textPos += b.length + breakLength(b.brk);
+    }
+    const qsizetype offset = qBound(qsizetype(0), displayPos - displayStart, qsizetype(m_blocks.back().length));
+    return {last, offset, textPos + offset};
+}
+
+qsizetype PaneEdit::textStart(qsizetype block) const
+{
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < block; ++i)
+        pos += m_blocks[size_t(i)].length + breakLength(m_blocks[size_t(i)].brk);
+    return pos;
+}
+
+QString PaneEdit::textBetween(int displayFrom, int displayTo) const
+{
+    const qsizetype from = locate(displayFrom).textPos;
+    const qsizetype to = locate(displayTo).textPos;
+    return m_text.sliced(from, qMax<qsizetype>(0, to - from));
+}
+
+int PaneEdit::displayPosition(qsizetype textPos) const
+{
+    qsizetype displayStart = 0;
+    qsizetype start = 0;
+    for (const DisplayBlock &b : m_blocks) {
+        if (textPos <= start + b.length || b.brk == Break::End)
+            return int(displayStart + qMin<qsizetype>(textPos - start, b.length));
+        if (textPos < start + b.length + breakLength(b.brk))
+            return int(displayStart + b.length); // inside a CR LF
+        displayStart += b.length + 1;
+        start += b.length + breakLength(b.brk);
+    }
+    return int(displayStart);
+}
+
+QString PaneEdit::documentText(int from, int length) const
+{
+    if (length <= 0)
+        return {};
+    QTextCursor c(document());
+    c.setPosition(from);
+    c.setPosition(from + length, QTextCursor::KeepAnchor);
+    return c.selectedText();
+}
+
+// What the document showed in [from, from + length) before the change that is
+// being handled: the unchanged blocks still describe it.
+QString PaneEdit::oldDisplay(int from, int length) const
+{
+    QString out;
+    if (length <= 0)
+        return out;
+    out.reserve(length);
+    Location at = locate(from);
+    qsizetype block = at.block;
+    qsizetype offset = at.offset;
+    qsizetype textPos = at.textPos;
+    while (out.size() < length && block < qsizetype(m_blocks.size())) {
+        const DisplayBlock &b = m_blocks[size_t(block)];
+        if (offset < b.length) {
+            out.append(displayChar(m_text.at(textPos)));
+            ++offset;
+            ++textPos;
+        } else {
+            out.append(separator);
+            textPos += breakLength(b.brk);
+            offset = 0;
+            ++block;
+        }
+    }
+    return out;
+}
+
+void PaneEdit::onContentsChange(int position, int removed, int added)
+{
+    if (m_applying)
+        return;
+    QString newDisplay = documentText(position, added);
+    const QString old = oldDisplay(position, removed);
+    // The document may report more than it changed; keep only the difference.
+    qsizetype prefix = 0;
+    const qsizetype common = qMin(old.size(), newDisplay.size());
+    while (prefix < common && old[prefix] == newDisplay[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < common - prefix
+           && old[old.size() - 1 - suffix] == newDisplay[newDisplay.size() - 1 - suffix])
+        ++suffix;
+    position += int(prefix);
+    removed = int(old.size() - prefix - suffix);
+    newDisplay = newDisplay.sliced(prefix, newDisplay.size() - prefix - suffix);
+    if (removed == 0 && newDisplay.isEmpty())
+        return;
+
+    // Where the removed range starts and ends in the old blocks.
+    const Location from = locate(position);
+    qsizetype endBlock = from.block;
+    qsizetype endOffset = from.offset;
+    qsizetype endText = from.textPos;
+    const qsizetype lastBlock = qsizetype(m_blocks.size()) - 1;
+    for (qsizetype left = removed; left > 0;) {
+        const DisplayBlock &b = m_blocks[size_t(endBlock)];
+        const qsizetype inBlock = b.length - endOffset;
+        if (left <= inBlock || endBlock == lastBlock) {
+            const qsizetype step = qMin(left, inBlock);
+            endOffset += step;
+            endText += step;
+            break;
+        }
+        left -= inBlock + 1;
+        endText += inBlock + breakLength(b.brk);
+        endOffset = 0;
+        ++endBlock;
+    }
+
+    // A line break the user typed or pasted is CR LF; the last new block ends
+    // with the break of the last old block it replaces.
+    QString exact;
+    exact.reserve(newDisplay.size() + 16);
+    std::vector<DisplayBlock> blocks;
+    qint32 length = qint32(from.offset);
+    for (QChar c : std::as_const(newDisplay)) {
+        if (c == separator) {
+            exact.append(u"\r\n");
+            blocks.push_back({length, Break::CrLf});
+            length = 0;
+        } else {
+            exact.append(c);
+            ++length;
+        }
+    }
+    const DisplayBlock &lastOld = m_blocks[size_t(endBlock)];
+    blocks.push_back({qint32(length + lastOld.length - endOffset), lastOld.brk});
+
+    m_blocks.erase(m_blocks.begin() + from.block, m_blocks.begin() + endBlock + 1);
+    m_blocks.insert(m_blocks.begin() + from.block, blocks.begin(), blocks.end());
+
+    bool tooLong = false;
+    for (const DisplayBlock &b : blocks)
+        tooLong = tooLong || b.length > maxBlockLength;
+    if (tooLong) {
+        const qsizetype first = from.block;
+        const qsizetype lastNew = from.block + qsizetype(blocks.size()) - 1;
+        m_longFrom = m_longFrom < 0 ? first : qMin(m_longFrom, first);
+        m_longTo = qMax(m_longTo, lastNew);
+        QMetaObject::invokeMethod(this, &PaneEdit::splitLongBlocks, Qt::QueuedConnection);
+    }
+
+    const qsizetype removedText = endText - from.textPos;
+    if (removedText == 0 && exact.isEmpty())
+        return; // only soft breaks went
+    if (QStringView(m_text).sliced(from.textPos, removedText) == exact)
+        return;
+    m_text.replace(from.textPos, removedText, exact);
+    Q_EMIT changed();
+}
+
+// Replaces the document's blocks first..last (their last separator stays) by
+// the display of `exact`, which becomes their text. With caretTextOffset >= 0
+// the caret goes to that offset of `exact`.
+void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exact,
+                             int caretTextOffset)
+{
+    QString display;
+    std::vector<DisplayBlock> blocks;
+    renderText(exact, m_blocks[size_t(last)].brk, display, blocks);
+
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < first; ++i)
+        start += m_blocks[size_t(i)].length + 1;
+    qsizetype end = start;
+    for (qsizetype i = first; i < last; ++i)
+        end += m_blocks[size_t(i)].length + 1;
+    end += m_blocks[size_t(last)].length;
+
+    m_applying = true;
+    QTextCursor c(document());
+    c.setPosition(int(start));
+    c.setPosition(int(end), QTextCursor::KeepAnchor);
+    if (display.isEmpty())
+        c.removeSelectedText();
+    else
+        c.insertText(display);
+    m_applying = false;
+
+    m_blocks.erase(m_blocks.begin() + first, m_blocks.begin() + last + 1);
+    m_blocks.insert(m_blocks.begin() + first, blocks.begin(), blocks.end());
+
+    if (caretTextOffset >= 0) {
+        qsizetype caret = start;
+        qsizetype left = caretTextOffset;
+        for (const DisplayBlock &b : blocks) {
+            if (left <= b.length || b.brk == Break::End) {
+                caret += qMin<qsizetype>(left, b.length);
+                break;
+            }
+            left = qMax<qsizetype>(0, left - b.length - breakLength(b.brk));
+            caret += b.length + 1;
+        }
+        QTextCursor tc = textCursor();
+        tc.setPosition(int(caret));
+        setTextCursor(tc);
+    }
+}
+
+void PaneEdit::splitLongBlocks()
+{
+    if (m_longFrom < 0)
+        return;
+    const qsizetype from = m_longFrom;
+    const qsizetype to = qMin(m_longTo, qsizetype(m_blocks.size()) - 1);
+    m_longFrom = m_longTo = -1;
+    for (qsizetype i = to; i >= from; --i) {
+        const DisplayBlock b = m_blocks[size_t(i)];
+        if (b.length <= maxBlockLength)
+            continue;
+        const qsizetype start = textStart(i);
+        const qsizetype caret = locate(textCursor().position()).textPos;
+        const bool caretInside = caret >= start && caret <= start + b.length;
+        replaceBlocks(i, i, m_text.sliced(start, b.length),
+                      caretInside ? int(caret - start) : -1);
+    }
+}
+
+QMimeData *PaneEdit::createMimeDataFromSelection() const
+{
+    const QTextCursor c = textCursor();
+    auto *data = new QMimeData;
+    data->setText(textBetween(c.selectionStart(), c.selectionEnd()));
+    return data;
+}
+
+bool PaneEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasText();
+}
+
+void PaneEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source->hasText())
+        return;
+    const QString pasted = normalizeBreaks(source->text());
+    const QTextCursor c = textCursor();
+    const Location from = locate(c.selectionStart());
+    const Location to = locate(c.selectionEnd());
+    const qsizetype regionStart = from.textPos - from.offset;
+    const qsizetype regionEnd = to.textPos + (m_blocks[size_t(to.block)].length - to.offset);
+    const QString region = m_text.sliced(regionStart, from.textPos - regionStart) + pasted
+                           + m_text.sliced(to.textPos, regionEnd - to.textPos);
+    const bool same = QStringView(m_text).sliced(from.textPos, to.textPos - from.textPos) == pasted;
+    m_text.replace(from.textPos, to.textPos - from.textPos, pasted);
+    replaceBlocks(from.block, to.block, region, int(from.textPos - regionStart + pasted.size()));
+    ensureCursorVisible();
+    if (!same)
+        Q_EMIT changed();
+}
+
+void PaneEdit::keyPressEvent(QKeyEvent *e)
+{
+    QPlainTextEdit::keyPressEvent(e);
+    splitLongBlocks();
+}
+
+void PaneEdit::inputMethodEvent(QInputMethodEvent *e)
+{
+    QPlainTextEdit::inputMethodEvent(e);
+    splitLongBlocks();
+}
+
+} // namespace vorlix

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/panetext.h"
+
+#include <QPlainTextEdit>
+
+#include <vector>
+
+namespace vorlix {
+
+// A text pane that owns its exact text. The editor's document only displays
+// it (see panetext.h); user edits are spliced into the exact text, copy and
+// drag hand out the exact text of the selection. No line wrapping.
+class PaneEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit PaneEdit(QWidget *parent = nullptr);
+
+    const QString &text() const { return m_text; }
+
+    // Replaces the whole text, kept exactly. Setting the text the pane already
+    // holds changes nothing and emits nothing.
+    void setText(const QString &text);
+
+    // The exact text between two display positions of the document.
+    QString textBetween(int displayFrom, int displayTo) const;
+    // The display position of a text position (a position inside a CR LF maps
+    // to the break).
+    int displayPosition(qsizetype textPos) const;
+
+Q_SIGNALS:
+    // The exact text changed, by the user or by setText; emitted at once.
+    void changed();
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+
+private:
+    struct Location
+    {
+        qsizetype block;
+        qsizetype offset;
+        qsizetype textPos;
+    };
+
+    void onContentsChange(int position, int removed, int added);
+    Location locate(int displayPos) const;
+    qsizetype textStart(qsizetype block) const;
+    QString documentText(int from, int length) const;
+    QString oldDisplay(int from, int length) const;
+    void replaceBlocks(qsizetype first, qsizetype last, const QString &exact, int caretTextOffset);
+    void splitLongBlocks();
+
+    QString m_text;
+    std::vector<DisplayBlock> m_blocks; // one per document block
+    bool m_applying = false;            // the document is being changed from here
+    qsizetype m_longFrom = -1;          // blocks an edit left longer than allowed
+    qsizetype m_longTo = -1;
+};
+
+} // namespace vorlix

@@ -1,0 +1,67 @@
+#include "app/panetext.h"
+
+namespace vorlix {
+
+QChar displayChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+        return u == u'\t' ? c : QChar(char16_t(0x2400 + u)); // control pictures
+    if (u == 0x7F)
+        return QChar(char16_t(0x2421));
+    // The editor turns these into block separators.
+    if (u == 0x2029)
+        return QChar(char16_t(0x00B6));
+    if (u == 0xFDD0 || u == 0xFDD1)
+        return QChar(char16_t(0xFFFD));
+    return c;
+}
+
+void renderText(QStringView text, Break lastBreak, QString &display,
+                std::vector<DisplayBlock> &blocks)
+{
+    display.reserve(display.size() + text.size() + text.size() / maxBlockLength + 1);
+    const qsizetype n = text.size();
+    qint32 length = 0;
+    auto endBlock = [&](Break brk) {
+        blocks.push_back({length, brk});
+        display.append(u'\n');
+        length = 0;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            const bool pair = i + 1 < n && text[i + 1] == u'\n';
+            i += pair ? 1 : 0;
+            endBlock(pair ? Break::CrLf : Break::Cr);
+        } else if (c == u'\n') {
+            endBlock(Break::Lf);
+        } else {
+            if (length == maxBlockLength)
+                endBlock(Break::Soft);
+            display.append(displayChar(c));
+            ++length;
+        }
+    }
+    blocks.push_back({length, lastBreak});
+}
+
+QString normalizeBreaks(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            out.append(u"\r\n");
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+} // namespace vorlix

@@ -1,0 +1,113 @@
+#include "app/routes.h"
+
+#include "checksum/md5.h"
+#include "checksum/sumcompare.h"
+#include "codecs/base64.h"
+#include "codecs/hexsig.h"
+#include "codecs/htmlentities.h"
+#include "codecs/reghex.h"
+#include "codecs/urlhex.h"
+#include "text/codepage.h"
+#include "text/stringkit.h"
+#include "tools/chartools.h"
+#include "tools/compare.h"
+#include "tools/linetools.h"
+
+#include <array>
+
+namespace vorlix {
+
+namespace {
+
+// Adapts a converter of one text to a route.
+template <QString (*f)(QString)> RouteResult plain(const RouteArgs &a)
+{
+    return {f(a.input), std::nullopt};
+}
+
+template <QString (*f)(const QString &)> RouteResult plainRef(const RouteArgs &a)
+{
+    return {f(a.input), std::nullopt};
+}
+
+template <QString (*f)(QString, bool)> RouteResult escaped(const RouteArgs &a)
+{
+    return {f(a.input, a.escape), std::nullopt};
+}
+
+RouteResult base64Decode(const RouteArgs &a)
+{
+    return {b64DecodeEscaped(a.input, a.escape, a.message), std::nullopt};
+}
+
+// Compare converts nothing: the output pane gets its own text back.
+RouteResult compareDecode(const RouteArgs &a)
+{
+    return {a.lower, compText(a.upper, a.lower)};
+}
+
+RouteResult compareEncode(const RouteArgs &a)
+{
+    return {a.upper, compText(a.upper, a.lower)};
+}
+
+constexpr auto T = DecodeInput::Trimmed;
+constexpr auto U = DecodeInput::Whole;
+
+const std::array<Route, 16> table = {{
+    {Format::Hex, "hex", "Hex (ClamAV)", false, T, escaped<hexDecode>, plain<hexEncode>},
+    {Format::UrlHex, "urlhex", "URL-Hex (=AB, %AB)", false, T, plain<urlHexDecode>,
+     plain<urlHexEncode>},
+    {Format::Html, "html", "HTML-Entities (&#123;)", false, T, plain<htmlDecode>,
+     plain<htmlEncode>},
+    {Format::SumCompare, "sumcompare", "*sum compare", true, T, plainRef<chksum>, nullptr},
+    {Format::Md5, "md5", "Text md5sum", true, U, plainRef<textMd5>, nullptr},
+    {Format::Base64, "base64", "Base64 / UUE", false, T, base64Decode, plain<b64EncodeEscaped>},
+    {Format::Count, "count", "Text Count", true, U, plainRef<countText>, nullptr},
+    {Format::Compare, "compare", "Text Compare", false, U, compareDecode, compareEncode},
+    {Format::Uniq, "uniq", "Text Sort+Unique Lines", true, T, plain<uniqText>, nullptr},
+    {Format::RevLines, "revlines", "Text Reverse Lines", true, T, plain<revLines>, nullptr},
+    {Format::Lower, "lower", "Text Lower Case", true, U, plainRef<lowerCase>, nullptr},
+    {Format::Upper, "upper", "Text Upper Case", true, U, plainRef<upperCase>, nullptr},
+    {Format::Trim, "trim", "Text Trim Spaces", true, U, escaped<trimSpaces>, nullptr},
+    {Format::Reverse, "reverse", "Text Reverse", false, T, escaped<reverseText>,
+     escaped<reverseText>},
+    {Format::RegHex, "reghex", "Regedit Hex", false, T, plain<regHexDecode>, plain<regHexEncode>},
+    {Format::Lines2Tab, "lines2tab", "Lines to Tab", true, T, plain<lines2tab>, nullptr},
+}};
+
+} // namespace
+
+std::span<const Route> routes()
+{
+    return table;
+}
+
+const Route *routeBySlug(QStringView slug)
+{
+    for (const Route &r : table) {
+        if (slug == QLatin1StringView(r.slug))
+            return &r;
+    }
+    return nullptr;
+}
+
+std::optional<RouteResult> runRoute(const Route &route, Direction direction, const QString &upper,
+                                    const QString &lower, bool escape,
+                                    const MessageSink &message)
+{
+    RouteArgs args{QString(), upper, lower, escape, message};
+    if (direction == Direction::Decode) {
+        const QString trimmed = trimSpaces32(upper);
+        if (trimmed.isEmpty())
+            return std::nullopt;
+        args.input = route.decodeInput == DecodeInput::Trimmed ? trimmed : upper;
+        return route.decode(args);
+    }
+    if (!route.encode || lower.isEmpty())
+        return std::nullopt;
+    args.input = lower;
+    return route.encode(args);
+}
+
+} // namespace vorlix

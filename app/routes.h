@@ -1,0 +1,81 @@
+#pragma once
+
+#include "codecs/base64.h"
+#include "tools/compare.h"
+
+#include <QString>
+
+#include <optional>
+#include <span>
+
+namespace vorlix {
+
+// The sixteen formats, in list order.
+enum class Format {
+    Hex,
+    UrlHex,
+    Html,
+    SumCompare,
+    Md5,
+    Base64,
+    Count,
+    Compare,
+    Uniq,
+    RevLines,
+    Lower,
+    Upper,
+    Trim,
+    Reverse,
+    RegHex,
+    Lines2Tab,
+};
+
+enum class Direction { Decode, Encode };
+
+// What the decode path hands a route: the upper pane trimmed of spaces (T) or
+// whole (U). The encode path always hands the whole lower pane (V).
+enum class DecodeInput { Trimmed, Whole };
+
+struct RouteArgs
+{
+    QString input; // T, U or V, as the route asks
+    QString upper; // whole text of the upper pane
+    QString lower; // whole text of the lower pane
+    bool escape = true;
+    MessageSink message;
+};
+
+struct RouteResult
+{
+    QString text;                   // what goes into the output pane
+    std::optional<Verdict> verdict; // set by the compare route only
+};
+
+using Converter = RouteResult (*)(const RouteArgs &);
+
+struct Route
+{
+    Format format;
+    const char *slug;     // vorlix-cli's name of the format
+    const char *listText; // the format list's text
+    bool forced;          // selecting it ticks and locks the decode direction
+    DecodeInput decodeInput;
+    Converter decode;
+    Converter encode; // nullptr: no encode direction
+};
+
+// Every format, in list order. The one place that knows which converter a
+// format runs, on which input, in which direction.
+std::span<const Route> routes();
+
+// The route of a slug, or nullptr.
+const Route *routeBySlug(QStringView slug);
+
+// Runs one direction of a route on the two panes' texts, with the empty-input
+// rule: nullopt when the input (T for decode, V for encode) is empty, or when
+// the route has no such direction. Exceptions from the converter pass through.
+std::optional<RouteResult> runRoute(const Route &route, Direction direction, const QString &upper,
+                                    const QString &lower, bool escape,
+                                    const MessageSink &message);
+
+} // namespace vorlix

@@ -1,0 +1,8 @@
+#include "codecs/reghex.h"
+
+namespace vorlix {
+
+QString regHexDecode(QString) { return {}; }
+QString regHexEncode(QString) { return {}; }
+
+} // namespace vorlix

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace vorlix {
+
+// Not built yet: both return "".
+QString regHexDecode(QString text);
+QString regHexEncode(QString text);
+
+} // namespace vorlix

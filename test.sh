@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through CTest.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/setup.sh
+cmake --preset default -DVORLIX_WERROR="${VORLIX_WERROR:-ON}" >/dev/null
+cmake --build --preset default
+# GUI tests run offscreen; one check drives a real window under Xvfb.
+QT_QPA_PLATFORM=offscreen ctest --preset default -j "$(nproc)"

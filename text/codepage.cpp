@@ -1,0 +1,139 @@
+#include "text/codepage.h"
+
+#include <array>
+
+namespace vorlix {
+
+namespace {
+
+// Unicode of the bytes 80..9F; the undefined ones map to themselves.
+constexpr std::array<char16_t, 32> highControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr uchar substitute = '?';
+
+struct Tables
+{
+    std::array<char16_t, 256> toUnicode{};
+    std::array<uchar, 65536> fromUnicode{};
+
+    Tables()
+    {
+        fromUnicode.fill(substitute);
+        for (int b = 0; b < 256; ++b) {
+            const char16_t u = (b >= 0x80 && b < 0xA0) ? highControls[b - 0x80] : char16_t(b);
+            toUnicode[b] = u;
+            fromUnicode[u] = uchar(b);
+        }
+    }
+};
+
+const Tables &tables()
+{
+    static const Tables t;
+    return t;
+}
+
+} // namespace
+
+uchar ansiCode(char32_t codePoint)
+{
+    return codePoint > 0xFFFF ? substitute : tables().fromUnicode[codePoint];
+}
+
+uchar ansiCodeAt(const QString &text, qsizetype pos, qsizetype *step)
+{
+    const QChar c = text.at(pos);
+    if (c.isHighSurrogate() && pos + 1 < text.size() && text.at(pos + 1).isLowSurrogate()) {
+        if (step)
+            *step = 2;
+        return substitute;
+    }
+    if (step)
+        *step = 1;
+    return tables().fromUnicode[c.unicode()];
+}
+
+QChar charFromAnsi(uchar byte)
+{
+    return QChar(tables().toUnicode[byte]);
+}
+
+QByteArray toAnsi(const QString &text)
+{
+    const auto &from = tables().fromUnicode;
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *dst = out.data();
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = src[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+            ++i;
+        dst[written++] = char(from[u]);
+    }
+    out.truncate(written);
+    return out;
+}
+
+QString fromAnsi(QByteArrayView bytes)
+{
+    const auto &to = tables().toUnicode;
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        dst[i] = to[uchar(bytes[i])];
+    return out;
+}
+
+namespace {
+
+template <typename Map> QString mapCase(const QString &text, Map map)
+{
+    QString out = text;
+    char16_t *p = reinterpret_cast<char16_t *>(out.data());
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t mapped = map(QChar::surrogateToUcs4(u, p[i + 1]));
+            if (QChar::requiresSurrogates(mapped)) {
+                p[i] = QChar::highSurrogate(mapped);
+                p[i + 1] = QChar::lowSurrogate(mapped);
+            }
+            ++i;
+            continue;
+        }
+        const char32_t mapped = map(char32_t(u));
+        if (!QChar::requiresSurrogates(mapped))
+            p[i] = char16_t(mapped);
+    }
+    return out;
+}
+
+} // namespace
+
+QString lowerCase(const QString &text)
+{
+    return mapCase(text, [](char32_t c) -> char32_t {
+        if (c < 0x80)
+            return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return QChar::toLower(c);
+    });
+}
+
+QString upperCase(const QString &text)
+{
+    return mapCase(text, [](char32_t c) -> char32_t {
+        if (c < 0x80)
+            return (c >= 'a' && c <= 'z') ? c - 32 : c;
+        return QChar::toUpper(c);
+    });
+}
+
+} // namespace vorlix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace vorlix {
+
+// The one single-byte code page of the system: Windows-1252. The five bytes the
+// page leaves undefined (81, 8D, 8F, 90, 9D) map to the C1 controls of the same
+// value and back, so every byte survives a round trip. A character the page
+// cannot hold becomes '?' (3F); a surrogate pair is one character, one '?'.
+
+// The byte of one code point (BMP or astral).
+uchar ansiCode(char32_t codePoint);
+
+// The byte of the character that starts at `pos` (a surrogate pair counts as
+// one character); `step` receives how many code units that character spans
+// (1 or 2). `pos` must be a valid index.
+uchar ansiCodeAt(const QString &text, qsizetype pos, qsizetype *step = nullptr);
+
+// The character a byte stands for.
+QChar charFromAnsi(uchar byte);
+
+// The code page bytes of a text, one per character.
+QByteArray toAnsi(const QString &text);
+
+// Bytes read as code page text, one character per byte.
+QString fromAnsi(QByteArrayView bytes);
+
+// Case mapping used everywhere: simple, one-to-one per code point, so lengths
+// and positions never shift (U+0130 lowers to 'i'; 'ß' stays 'ß' in upper case).
+QString lowerCase(const QString &text);
+QString upperCase(const QString &text);
+
+} // namespace vorlix

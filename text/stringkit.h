@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vorlix {
+
+// Flags of splitList and countParts: only the lowest bit means anything.
+inline constexpr int skipEmpty = 1;
+
+// Replaces every occurrence of `find` in `text` by `replacement`, scanning left
+// to right in the input only: occurrences do not overlap and inserted text is
+// never searched again ("aaa", "aa", "b" gives "ba"). Ordinal, case-sensitive.
+// An empty `find` returns `text` unchanged.
+QString strReplace(const QString &text, const QString &find, const QString &replacement);
+
+// A string list while it is being filled; `last` is the index of the last
+// stored element, -1 while nothing is stored.
+struct StringList
+{
+    QStringList items;
+    qsizetype last = -1;
+};
+
+// Empties the list and makes room for a first batch of elements.
+void listInit(StringList &list);
+// Stores `s` after the last element (amortised growth).
+void listAdd(StringList &list, const QString &s);
+// Cuts the list to its stored elements; a list with none becomes one empty element.
+void listTrim(StringList &list);
+
+// Splits `text` at every (non-overlapping) occurrence of `delimiter`. Without
+// skipEmpty every part is kept, also a final empty one after a trailing
+// delimiter. The result is never empty: nothing to store, an empty text or an
+// empty delimiter all give one empty element.
+QStringList splitList(const QString &text, const QString &delimiter, int flags = 0);
+
+// The number of parts splitList would store, without building them. Unlike
+// splitList it gives 0 when there is no part (an empty delimiter, or nothing
+// left after skipEmpty).
+int countParts(const QString &text, const QString &delimiter, int flags = 0);
+
+// Ordinal order by UTF-16 code unit: true when `a` sorts after `b` (before it
+// with `descending`); false for equal strings. "B" sorts before "a".
+bool strGreater(const QString &a, const QString &b, bool descending);
+
+// Shell sort in place over the gap sequence 1, 4, 13, 40, ... (h = 3h + 1).
+void shellSort(QStringList &list, bool descending);
+
+// A byte as exactly two upper-case hex digits: 10 gives "0A".
+QString byte2hex(uchar b);
+// Appends a byte as two upper-case hex digits to `out`; the loop form of byte2hex.
+void appendByteHex(QString &out, uchar b);
+
+// The code page byte of the first character of `s` (a surrogate pair is one
+// character, '?'), as byte2hex writes it. An empty `s` gives "00".
+QString asc2hex(const QString &s);
+
+// The text without its leading and trailing spaces (code 32 only: TAB, CR and
+// LF at the ends stay).
+QString trimSpaces32(const QString &text);
+
+// Appends a folder separator unless the path already ends with '\' or '/':
+// '/' when the path holds a '/' anywhere, else '\'. An empty path gives "\".
+QString addSlash(const QString &path);
+
+} // namespace vorlix
