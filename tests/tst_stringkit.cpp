@@ -1,5 +1,7 @@
 #include "text/stringkit.h"
 
+#include "testutil.h"
+
 #include <QTest>
 
 using namespace vorlix;
@@ -11,6 +13,24 @@ class StringKitTest : public QObject
 private Q_SLOTS:
     void replace_data();
     void replace();
+    void replaceLargeOutput();
+    void split_data();
+    void split();
+    void splitManyLines();
+    void countPartsMatchesSplit_data();
+    void countPartsMatchesSplit();
+    void listBuilding();
+    void sort_data();
+    void sort();
+    void sortMatchesStdSort();
+    void greater_data();
+    void greater();
+    void hexDigits_data();
+    void hexDigits();
+    void slash_data();
+    void slash();
+    void trimSpaces_data();
+    void trimSpaces();
 };
 
 void StringKitTest::replace_data()
@@ -19,7 +39,15 @@ void StringKitTest::replace_data()
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no overlap") << "aaa" << "aa" << "b" << "ba";
+    QTest::newRow("occurrences do not overlap") << "aaa" << "aa" << "b" << "ba";
+    QTest::newRow("empty replacement deletes") << "a.b." << "." << "" << "ab";
+    QTest::newRow("case counts") << "Aa" << "a" << "x" << "Ax";
+    QTest::newRow("empty text") << "" << "a" << "b" << "";
+    QTest::newRow("find absent") << "abc" << "x" << "y" << "abc";
+    QTest::newRow("inserted text not searched again") << "aba" << "a" << "aa" << "aabaa";
+    QTest::newRow("empty find leaves text") << "abc" << "" << "x" << "abc";
+    QTest::newRow("whole text") << "ab" << "ab" << "" << "";
+    QTest::newRow("line breaks") << "a\r\nb\r\n" << "\r\n" << "\n" << "a\nb\n";
 }
 
 void StringKitTest::replace()
@@ -29,6 +57,219 @@ void StringKitTest::replace()
     QFETCH(QString, replacement);
     QFETCH(QString, expected);
     QCOMPARE(strReplace(text, find, replacement), expected);
+}
+
+void StringKitTest::replaceLargeOutput()
+{
+    const QString text(10000, u'x');
+    QCOMPARE(strReplace(text, QStringLiteral("x"), QStringLiteral("yy")), QString(20000, u'y'));
+}
+
+void StringKitTest::split_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QStringList>("parts");
+    const QStringList oneEmpty{QString()};
+    QTest::newRow("empty parts kept") << "a\n\nb\n" << "\n" << 0 << QStringList{"a", "", "b", ""};
+    QTest::newRow("empty parts skipped") << "a\n\nb\n" << "\n" << skipEmpty << QStringList{"a", "b"};
+    QTest::newRow("leading delimiter") << "\na" << "\n" << 0 << QStringList{"", "a"};
+    QTest::newRow("leading delimiter skipped") << "\na" << "\n" << skipEmpty << QStringList{"a"};
+    QTest::newRow("empty text") << "" << "\n" << 0 << oneEmpty;
+    QTest::newRow("empty text skipped") << "" << "\n" << skipEmpty << oneEmpty;
+    QTest::newRow("only delimiters skipped") << "\n\n\n" << "\n" << skipEmpty << oneEmpty;
+    QTest::newRow("empty delimiter") << "abc" << "" << 0 << oneEmpty;
+    QTest::newRow("two-character delimiter, no overlap")
+        << "a\n\n\nb" << "\n\n" << 0 << QStringList{"a", "\nb"};
+    QTest::newRow("only the lowest flag bit counts") << "a\n\nb" << "\n" << 2 << QStringList{"a", "", "b"};
+    QTest::newRow("no delimiter") << "abc" << "," << 0 << QStringList{"abc"};
+}
+
+void StringKitTest::split()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, delimiter);
+    QFETCH(int, flags);
+    QFETCH(QStringList, parts);
+    QCOMPARE(splitList(text, delimiter, flags), parts);
+}
+
+void StringKitTest::splitManyLines()
+{
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QString::number(i);
+    QCOMPARE(splitList(lines.join(u'\n'), QStringLiteral("\n")), lines);
+}
+
+void StringKitTest::countPartsMatchesSplit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("count");
+    QTest::newRow("empty parts kept") << "a\n\nb\n" << "\n" << 0 << 4;
+    QTest::newRow("empty parts skipped") << "a\n\nb\n" << "\n" << skipEmpty << 2;
+    QTest::newRow("empty text") << "" << "\n" << 0 << 1;
+    QTest::newRow("empty text skipped gives none") << "" << "\n" << skipEmpty << 0;
+    QTest::newRow("empty delimiter gives none") << "abc" << "" << 0 << 0;
+    QTest::newRow("two-character delimiter") << "a\n\n\nb" << "\n\n" << 0 << 2;
+}
+
+void StringKitTest::countPartsMatchesSplit()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, delimiter);
+    QFETCH(int, flags);
+    QFETCH(int, count);
+    QCOMPARE(countParts(text, delimiter, flags), count);
+    if (count > 0)
+        QCOMPARE(splitList(text, delimiter, flags).size(), count);
+}
+
+void StringKitTest::listBuilding()
+{
+    StringList list;
+    listInit(list);
+    QCOMPARE(list.last, -1);
+    listTrim(list);
+    QCOMPARE(list.items, QStringList{QString()});
+
+    listInit(list);
+    QVERIFY(list.items.isEmpty());
+    for (int i = 0; i < 40; ++i)
+        listAdd(list, QString::number(i));
+    QCOMPARE(list.last, 39);
+    listTrim(list);
+    QCOMPARE(list.items.size(), 40);
+    QCOMPARE(list.items.last(), QStringLiteral("39"));
+}
+
+void StringKitTest::sort_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("ordinal: upper case first, prefix first")
+        << QStringList{"b", "B", "a", "A", "ab"} << QStringList{"A", "B", "a", "ab", "b"};
+    QTest::newRow("one element") << QStringList{"x"} << QStringList{"x"};
+    QTest::newRow("one empty element") << QStringList{""} << QStringList{""};
+    QTest::newRow("equal strings side by side")
+        << QStringList{"b", "a", "b", "a", "b"} << QStringList{"a", "a", "b", "b", "b"};
+    QTest::newRow("code unit order, not locale")
+        << QStringList{"\u00e9", "z", "e", "Z"} << QStringList{"Z", "e", "z", "\u00e9"};
+}
+
+void StringKitTest::sort()
+{
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, sorted);
+    shellSort(list, false);
+    QCOMPARE(list, sorted);
+}
+
+// Across every gap of the sequence (sizes past 4, 13, 40, 121, 364, 1093).
+void StringKitTest::sortMatchesStdSort()
+{
+    QRandomGenerator rng(7);
+    for (int n : {2, 3, 5, 14, 41, 122, 365, 1094, 3000}) {
+        QStringList list;
+        for (int i = 0; i < n; ++i)
+            list << test::randomText(rng, QStringLiteral("abAB \t"), 4);
+        QStringList expected = list;
+        std::sort(expected.begin(), expected.end());
+        shellSort(list, false);
+        QCOMPARE(list, expected);
+        std::reverse(expected.begin(), expected.end());
+        shellSort(list, true);
+        QCOMPARE(list, expected);
+    }
+}
+
+void StringKitTest::greater_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("equal") << "a" << "a" << false << false;
+    QTest::newRow("a after B") << "a" << "B" << true << false;
+    QTest::newRow("prefix sorts first") << "ab" << "abc" << false << true;
+}
+
+void StringKitTest::greater()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, ascending);
+    QFETCH(bool, descending);
+    QCOMPARE(strGreater(a, b, false), ascending);
+    QCOMPARE(strGreater(a, b, true), descending);
+}
+
+void StringKitTest::hexDigits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hex");
+    QTest::newRow("TAB") << "\t" << "09";
+    QTest::newRow("LF, rest ignored") << "\nabc" << "0A";
+    QTest::newRow("CR") << "\r" << "0D";
+    QTest::newRow("space") << " " << "20";
+    QTest::newRow("brace") << "{" << "7B";
+    QTest::newRow("NUL") << QString(QChar(0)) << "00";
+    QTest::newRow("euro sign is 80") << "\u20ac" << "80";
+    QTest::newRow("undefined byte 81") << "\u0081" << "81";
+    QTest::newRow("y diaeresis is FF") << "\u00ff" << "FF";
+    QTest::newRow("outside the code page") << "\u0142" << "3F";
+    QTest::newRow("surrogate pair is one character") << "\U0001F600x" << "3F";
+}
+
+void StringKitTest::hexDigits()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, hex);
+    QCOMPARE(asc2hex(text), hex);
+}
+
+void StringKitTest::slash_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("backslash path") << "C:\\dir" << "C:\\dir\\";
+    QTest::newRow("slash path") << "a/b" << "a/b/";
+    QTest::newRow("ends with backslash") << "C:\\" << "C:\\";
+    QTest::newRow("ends with slash") << "/" << "/";
+    QTest::newRow("empty") << "" << "\\";
+    QTest::newRow("no separator") << "dir" << "dir\\";
+}
+
+void StringKitTest::slash()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(addSlash(path), expected);
+    QCOMPARE(byte2hex(9), QStringLiteral("09"));
+    QCOMPARE(byte2hex(15), QStringLiteral("0F"));
+    QCOMPARE(byte2hex(16), QStringLiteral("10"));
+    QCOMPARE(byte2hex(171), QStringLiteral("AB"));
+    QCOMPARE(byte2hex(255), QStringLiteral("FF"));
+}
+
+void StringKitTest::trimSpaces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("trimmed");
+    QTest::newRow("spaces go") << "  a b  " << "a b";
+    QTest::newRow("TAB, CR, LF stay") << " \ta\r\n " << "\ta\r\n";
+    QTest::newRow("only spaces") << "   " << "";
+    QTest::newRow("no-break space stays") << "\u00a0a" << "\u00a0a";
+}
+
+void StringKitTest::trimSpaces()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, trimmed);
+    QCOMPARE(trimSpaces32(text), trimmed);
 }
 
 QTEST_APPLESS_MAIN(StringKitTest)

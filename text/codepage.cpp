@@ -116,6 +116,22 @@ template <typename Map> QString mapCase(const QString &text, Map map)
     return out;
 }
 
+// QChar leaves a character unchanged where its full mapping has several
+// characters; these have a one-character simple mapping all the same.
+char32_t simpleLower(char32_t c)
+{
+    return c == 0x130 ? char32_t('i') : QChar::toLower(c);
+}
+
+char32_t simpleUpper(char32_t c)
+{
+    if ((c >= 0x1F80 && c <= 0x1F87) || (c >= 0x1F90 && c <= 0x1F97) || (c >= 0x1FA0 && c <= 0x1FA7))
+        return c + 8;
+    if (c == 0x1FB3 || c == 0x1FC3 || c == 0x1FF3)
+        return c + 9;
+    return QChar::toUpper(c);
+}
+
 } // namespace
 
 QString lowerCase(const QString &text)
@@ -123,7 +139,7 @@ QString lowerCase(const QString &text)
     return mapCase(text, [](char32_t c) -> char32_t {
         if (c < 0x80)
             return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        return QChar::toLower(c);
+        return simpleLower(c);
     });
 }
 
@@ -132,7 +148,7 @@ QString upperCase(const QString &text)
     return mapCase(text, [](char32_t c) -> char32_t {
         if (c < 0x80)
             return (c >= 'a' && c <= 'z') ? c - 32 : c;
-        return QChar::toUpper(c);
+        return simpleUpper(c);
     });
 }
 
