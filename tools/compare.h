@@ -4,13 +4,25 @@
 
 namespace vorlix {
 
-enum class Verdict { Ident, Case, Ws, WsCase, Diff };
+// The verdict of "Text Compare", tested in this order; the first that holds wins.
+enum class Verdict {
+    Ident,  // equal, letter case included
+    Case,   // equal once both are lower-cased
+    Ws,     // equal once both are normalised by trimWS
+    WsCase, // equal once both are normalised and lower-cased
+    Diff,   // none of the above
+};
 
-// The verdict of comparing the two panes' whole texts. Not built yet: Diff.
+// Compares the two panes' whole, untrimmed texts (a: upper, b: lower; the
+// verdict does not depend on the order). Lower-casing is lowerCase of the code
+// page module, the mapping of "Text Lower Case". Changes neither argument.
 Verdict compText(const QString &a, const QString &b);
+
 // The label caption of a verdict: "IDENT", "case", "ws", "ws-case", "diff".
 QString verdictCaption(Verdict v);
-// The label background of a verdict as 0xRRGGBB.
+
+// The label background of a verdict as 0xRRGGBB: green for Ident, yellow for
+// Case, Ws and WsCase, red for Diff. The window sets it before the caption.
 unsigned verdictColor(Verdict v);
 
 } // namespace vorlix

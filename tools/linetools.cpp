@@ -1,9 +1,124 @@
 #include "tools/linetools.h"
 
+#include "text/stringkit.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace vorlix {
 
-QString uniqText(QString) { return {}; }
-QString revLines(QString) { return {}; }
-QString lines2tab(QString) { return {}; }
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+} // namespace
+
+QString uniqText(QString sIn)
+{
+    const QString trimmed = trimSpaces32(sIn);
+    const QStringView text(trimmed);
+    const qsizetype n = text.size();
+
+    // The non-empty lines, as views into the text: no string per line.
+    std::vector<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || text[i] == u'\r' || text[i] == u'\n') {
+            if (i > start)
+                lines.push_back(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (lines.size() <= 1)
+        return trimmed;
+
+    // The same ordinal order as shellSort/strGreater, so the same result;
+    // std::sort keeps a million lines well inside the time a user waits.
+    std::sort(lines.begin(), lines.end(),
+              [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+
+    QString out;
+    out.reserve(n + 2 * qsizetype(lines.size()));
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0 && lines[k] == lines[k - 1])
+            continue;
+        out.append(lines[k]);
+        out.append(crlf);
+    }
+    return out;
+}
+
+QString revLines(QString sIn)
+{
+    sIn.remove(u'\r');
+    const QString text = trimSpaces32(sIn);
+    const qsizetype n = text.size();
+    if (n < 2)
+        return text;
+
+    const QStringView view(text);
+    QString out;
+    out.reserve(n + n / 2 + 2);
+    qsizetype end = n; // the piece after the LF at `i` runs up to here
+    for (qsizetype i = n - 1; i >= -1; --i) {
+        if (i >= 0 && view[i] != u'\n')
+            continue;
+        out.append(view.sliced(i + 1, end - i - 1));
+        out.append(crlf);
+        end = i;
+    }
+    return out;
+}
+
+QString lines2tab(QString sIn)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(sIn.constData());
+    const qsizetype n = sIn.size();
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+
+    // Every separator written stands for at least as many input characters
+    // (TAB for an LF, CR LF for two or more), so the result never outgrows n.
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
+    bool blankSince = false; // a blank line since the last line written
+    qsizetype start = 0;
+    while (start <= n) {
+        qsizetype lf = start;
+        while (lf < n && p[lf] != u'\n')
+            ++lf;
+        qsizetype end = lf;
+        if (lf < n && end > start && p[end - 1] == u'\r')
+            --end; // the CR of a CR LF; a lone CR is text
+        while (start < end && blank(p[start]))
+            ++start;
+        while (end > start && blank(p[end - 1]))
+            --end;
+        if (start == end) {
+            blankSince = true;
+        } else {
+            if (w > 0) {
+                if (blankSince)
+                    o[w++] = u'\r';
+                o[w++] = blankSince ? u'\n' : u'\t';
+            }
+            blankSince = false;
+            bool gap = false;
+            for (qsizetype k = start; k < end; ++k) {
+                if (blank(p[k])) {
+                    gap = true;
+                    continue;
+                }
+                if (gap)
+                    o[w++] = u' ';
+                gap = false;
+                o[w++] = p[k];
+            }
+        }
+        start = lf + 1;
+    }
+    out.truncate(w);
+    return out;
+}
 
 } // namespace vorlix

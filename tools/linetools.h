@@ -4,9 +4,31 @@
 
 namespace vorlix {
 
-// Not built yet: all return "".
+// The line tools get the upper pane trimmed of spaces (T). Each returns its
+// result instead of changing its argument.
+
+// Sorted, de-duplicated lines. The text is trimmed of spaces at both ends and
+// split at every CR and every LF; empty lines drop out, lines are not trimmed
+// (a line of spaces stays). Two or more lines: sorted ordinally by UTF-16 code
+// unit ("B" before "a", a prefix before its extensions), equal lines kept once,
+// each followed by CR LF. At most one non-empty line: the trimmed text itself,
+// unsorted and with its own line breaks.
 QString uniqText(QString sIn);
+
+// The lines in reverse order. Every CR is removed first, then the spaces at
+// both ends. A text shorter than two characters after that comes back as it is;
+// otherwise the pieces between LFs, empty ones included, last first, each
+// followed by CR LF ("a\r\nb\r\n" gives "\r\nb\r\na\r\n").
 QString revLines(QString sIn);
+
+// Blocks of lines, separated by blank lines, as one TAB-joined line each.
+// TAB counts as a space, CR LF as a line break, a lone CR is an ordinary
+// character. In every line each run of spaces becomes one space and the spaces
+// at its ends go, so a line of spaces or TABs is blank whatever its length.
+// Any run of blank lines separates blocks; within a block the lines are joined
+// by TAB; the blocks are joined by CR LF, with none after the last. Blank lines
+// at either end make nothing, so no field is ever empty: "a \r\n\r\n\r\nb"
+// gives "a\r\nb", "\r\na" gives "a".
 QString lines2tab(QString sIn);
 
 } // namespace vorlix
