@@ -4,7 +4,23 @@
 
 namespace vorlix {
 
-// The checksum list compare report. Not built yet: "".
+// "*sum compare": the report of a checksum list (lines of digest, a space or
+// TAB, then usually a path). The digest length L comes from the first line:
+// the position of the first space in it after trimming, else of its first TAB
+// as it stands, minus 1. Lines are trimmed of spaces, their first L characters
+// lower-cased (the key), and sorted ordinally. Layout, every line ending in
+// CR LF: "DIFF:", the lines whose key occurs once in descending order, an
+// empty line, "OK:", then each group of lines sharing a key in ascending order
+// of the group, written as its other lines and then its first one. Empty when
+// fewer than two lines (blank ones count) or when the first line has neither
+// a space nor a TAB. Lines empty after trimming are left out.
 QString chksum(const QString &sInput);
+
+// The checksum line of a file: its digest, " md5:" and its path.
+QString sumLine(const QString &digest, const QString &path);
+
+// A checksum list with `line` appended after a CR LF, then trimmed of spaces
+// at both ends (an empty list thus begins with an empty line).
+QString appendSumLine(const QString &list, const QString &line);
 
 } // namespace vorlix

@@ -1,0 +1,42 @@
+#pragma once
+
+// Our own digest library: the two routines the checksum commands call, on top
+// of QCryptographicHash (MD5, RFC 1321). Digits are lower case, as md5sum
+// writes them.
+
+#include <QString>
+
+#include <functional>
+
+namespace vorlix {
+
+// Digits a routine writes into the caller's buffer.
+inline constexpr qsizetype mdDigits = 32;
+
+// Bytes a file is read in: big enough to keep the hash busy, small enough to
+// keep memory flat and to let the window breathe between two of them.
+inline constexpr qint64 mdChunkSize = qint64(1) << 20;
+
+// Writes the MD5 of the `length` bytes at `data` as 32 hex digits over
+// result[0..31]; nothing else of the buffer is touched. `data` may be null
+// when `length` is 0.
+void MDStringFix(const char *data, qsizetype length, char *result);
+
+enum class MDStatus {
+    Ok,
+    Unreadable, // could not be opened or read through to its end
+    Cancelled,  // the progress callback asked to stop
+};
+
+// Called after every chunk with the bytes digested so far and the file's size
+// (as it was when opened); returning false stops the digest.
+using MDProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Writes the MD5 of the whole content of the file at `path` as 32 hex digits
+// over result[0..31], reading it chunk by chunk. The path goes to the file
+// system as given. Unless Ok, the buffer is left untouched and `error` (when
+// given) receives the system's reason for an unreadable file.
+MDStatus MDFile(const QString &path, char *result, const MDProgress &progress = {},
+                QString *error = nullptr);
+
+} // namespace vorlix
