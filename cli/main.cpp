@@ -2,6 +2,7 @@
 
 #include "app/routes.h"
 #include "checksum/md5.h"
+#include "checksum/sumcompare.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -111,7 +112,19 @@ int sumFiles(const QStringList &files)
 {
     if (files.isEmpty())
         return fail(exitUsage, QStringLiteral("sumfiles takes one or more files"));
-    return fail(exitFailed, QStringLiteral("sumfiles is not available yet"));
+    // An unreadable file gets no line, only a message; the others still do.
+    int code = exitOk;
+    for (const QString &path : files) {
+        const FileDigest d = md5File(path);
+        if (d.status != MDStatus::Ok) {
+            fail(exitFailed, QStringLiteral("%1: %2").arg(path, d.error));
+            code = exitFailed;
+            continue;
+        }
+        if (!writeStdout(sumLine(d.digest, path).toUtf8() + '\n'))
+            return exitFailed;
+    }
+    return code;
 }
 
 int convert(const Route &route, bool encode, bool escape)
@@ -147,6 +160,7 @@ int convert(const Route &route, bool encode, bool escape)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    b64Init(b64StandardAlphabet()); // as the window's start-up does, before any conversion
     QCoreApplication::setApplicationName(QStringLiteral("vorlix-cli"));
     QCoreApplication::setApplicationVersion(
         QStringLiteral("%1.%2.%3").arg(versionMajor).arg(versionMinor).arg(versionPatch));
