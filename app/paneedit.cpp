@@ -77,7 +77,9 @@ int PaneEdit::displayPosition(qsizetype textPos) const
     qsizetype displayStart = 0;
     qsizetype start = 0;
     for (const DisplayBlock &b : m_blocks) {
-        if (textPos <= start + b.length || b.brk == Break::End)
+        // At a soft break the character at textPos starts the next block.
+        const bool beforeSoft = b.brk == Break::Soft && textPos == start + b.length;
+        if ((textPos <= start + b.length && !beforeSoft) || b.brk == Break::End)
             return int(displayStart + qMin<qsizetype>(textPos - start, b.length));
         if (textPos < start + b.length + breakLength(b.brk))
             return int(displayStart + b.length); // inside a CR LF

@@ -26,8 +26,8 @@ public:
 
     // The exact text between two display positions of the document.
     QString textBetween(int displayFrom, int displayTo) const;
-    // The display position of a text position (a position inside a CR LF maps
-    // to the break).
+    // The display position of a text position: inside a CR LF it is the
+    // break's, at a soft break the start of the next block.
     int displayPosition(qsizetype textPos) const;
 
 Q_SIGNALS:

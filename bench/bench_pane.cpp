@@ -1,2 +1,95 @@
+// A real pane, offscreen: setting a large text and showing it, and a
+// keystroke in it (display and splice), on a line with no break and on
+// 80-character lines.
+
+#include "app/paneedit.h"
+
+#include "benchutil.h"
+
+#include <QApplication>
+#include <QTest>
+
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+using namespace vorlix;
+
+namespace {
+
+QString inputOf(int kind, qsizetype size)
+{
+    return kind == 0 ? bench::repeatedText(size, QStringLiteral("QUJDREVGR0hJSktMTU5PUA=="))
+                     : bench::linesText(size);
+}
+
+PaneEdit *shownPane()
+{
+    static PaneEdit *pane = [] {
+        auto *p = new PaneEdit;
+        p->resize(645, 137);
+        p->show();
+        return p;
+    }();
+    return pane;
+}
+
+void setAndPaint(benchmark::State &state)
+{
+    const QString text = inputOf(int(state.range(0)), state.range(1));
+    PaneEdit *pane = shownPane();
+    for (auto _ : state) {
+        pane->setText(QString());
+        pane->setText(text);
+        pane->repaint();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(1));
+}
+
+void keystroke(benchmark::State &state)
+{
+    const QString text = inputOf(int(state.range(0)), state.range(1));
+    PaneEdit *pane = shownPane();
+    pane->setText(QString());
+    pane->setText(text);
+    QTextCursor c = pane->textCursor();
+    const int at = state.range(2) == 0 ? pane->displayPosition(text.size())
+                                       : pane->displayPosition(text.size() / 2);
+    c.setPosition(at);
+    pane->setTextCursor(c);
+    pane->ensureCursorVisible();
+    bool insert = true;
+    for (auto _ : state) {
+        // Alternate typing and deleting so the text stays the same size.
+        if (insert)
+            QTest::keyClick(pane, Qt::Key_A);
+        else
+            QTest::keyClick(pane, Qt::Key_Backspace);
+        insert = !insert;
+        pane->repaint();
+    }
+}
+
+} // namespace
+
+// range(0): 0 = one line with no break, 1 = 80-character lines; range(1): size.
+BENCHMARK(setAndPaint)
+    ->Args({0, bench::oneMB})
+    ->Args({0, bench::tenMB})
+    ->Args({1, bench::tenMB})
+    ->Unit(benchmark::kMillisecond);
+// range(2): 0 = at the end, 1 = in the middle.
+BENCHMARK(keystroke)
+    ->Args({0, bench::tenMB, 0})
+    ->Args({0, bench::tenMB, 1})
+    ->Args({1, bench::tenMB, 0})
+    ->Args({1, bench::tenMB, 1})
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

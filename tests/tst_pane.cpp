@@ -1,0 +1,308 @@
+#include "app/paneedit.h"
+
+#include "testutil.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+using namespace vorlix;
+using test::visible;
+
+// A shown pane, as the window has it.
+class PaneTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void keepsText_data();
+    void keepsText();
+    void sameTextRaisesNoChange();
+    void typingSplices_data();
+    void typingSplices();
+    void softBreakIsNoCharacter();
+    void typingPastBlockLimitResplits();
+    void copyGivesExactText_data();
+    void copyGivesExactText();
+    void pasteMakesLineBreaksCrLf_data();
+    void pasteMakesLineBreaksCrLf();
+    void pasteKeepsControlCharacters();
+    void cutRemovesExactText();
+    void readOnlyIgnoresTyping();
+
+private:
+    // Puts the caret (and optionally a selection) at display positions.
+    void select(int from, int to);
+    void verifyDisplay();
+
+    PaneEdit *pane = nullptr;
+};
+
+void PaneTest::init()
+{
+    pane = new PaneEdit;
+    pane->resize(600, 200);
+    pane->show();
+    pane->setFocus();
+}
+
+void PaneTest::cleanup()
+{
+    delete pane;
+    pane = nullptr;
+}
+
+void PaneTest::select(int from, int to)
+{
+    QTextCursor c = pane->textCursor();
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    pane->setTextCursor(c);
+}
+
+// The document shows the text one for one, breaks as blocks, no block too long.
+void PaneTest::verifyDisplay()
+{
+    QString shown;
+    const QString &text = pane->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            shown += u'\n';
+        } else {
+            shown += displayChar(c);
+        }
+    }
+    QString document;
+    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
+        QVERIFY2(b.length() - 1 <= maxBlockLength, "a display block is too long");
+        document += b.text();
+        if (b.next().isValid())
+            document += u'\n';
+    }
+    // Soft breaks are the only difference.
+    QString withoutSoft;
+    qsizetype t = 0;
+    for (qsizetype d = 0; d < document.size(); ++d) {
+        if (document[d] == u'\n' && (t >= shown.size() || shown[t] != u'\n'))
+            continue;
+        withoutSoft += document[d];
+        ++t;
+    }
+    QCOMPARE(visible(withoutSoft), visible(shown));
+}
+
+void PaneTest::keepsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("plain") << QStringLiteral("abc");
+    QTest::newRow("lone CR") << QStringLiteral("a\rb");
+    QTest::newRow("lone LF") << QStringLiteral("a\nb");
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb");
+    QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb");
+    QTest::newRow("breaks at both ends") << QStringLiteral("\r\n\ra\n\r");
+    QTest::newRow("only breaks") << QStringLiteral("\n\n\r\r\n");
+    QTest::newRow("NUL and controls") << QString::fromUtf16(u"\u0000a\u0001\u001f\u007f\t\u0000", 7);
+    QTest::newRow("no-break space") << QStringLiteral("a\u00a0b");
+    QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c");
+    QTest::newRow("frame characters") << QStringLiteral("\ufdd0x\ufdd1");
+    QTest::newRow("BOM and object replacement") << QStringLiteral("\ufeffa\ufffc");
+    QTest::newRow("astral") << QStringLiteral("\U0001F600\U00010400");
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + u'a' + QChar(0xDC00);
+    QTest::newRow("long line") << QString(5000, u'x');
+    QTest::newRow("line of exactly the block limit")
+        << QString(maxBlockLength, u'y') + QStringLiteral("\r\n") + QString(maxBlockLength, u'z');
+    QTest::newRow("long lines with lone LFs")
+        << QString(3000, u'a') + u'\n' + QString(2049, u'b') + u'\r' + u'c';
+}
+
+void PaneTest::keepsText()
+{
+    QFETCH(QString, text);
+    pane->setText(text);
+    QCOMPARE(visible(pane->text()), visible(text));
+    verifyDisplay();
+    pane->selectAll();
+    QCOMPARE(visible(pane->textBetween(0, pane->document()->characterCount() - 1)), visible(text));
+}
+
+void PaneTest::sameTextRaisesNoChange()
+{
+    QSignalSpy spy(pane, &PaneEdit::changed);
+    pane->setText(QStringLiteral("a\nb"));
+    QCOMPARE(spy.count(), 1);
+    pane->setText(QStringLiteral("a\nb"));
+    QCOMPARE(spy.count(), 1);
+    pane->setText(QString());
+    QCOMPARE(spy.count(), 2);
+}
+
+void PaneTest::typingSplices_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("keys"); // typed text; "\r" presses Enter, "\b" Backspace, "\x7f" Delete
+    QTest::addColumn<QString>("expected");
+    const QString lf = QStringLiteral("a\nbc\nd");
+    QTest::newRow("type in the middle keeps lone LFs") << lf << 3 << 3 << "X" << "a\nbXc\nd";
+    QTest::newRow("Enter gives CR LF, old break stays") << lf << 3 << 3 << "\r" << "a\nb\r\nc\nd";
+    QTest::newRow("Enter at the end of a line") << lf << 4 << 4 << "\r" << "a\nbc\r\n\nd";
+    QTest::newRow("Backspace removes a lone LF") << lf << 2 << 2 << "\b" << "abc\nd";
+    QTest::newRow("Delete removes a CR LF") << QStringLiteral("a\r\nb") << 1 << 1 << "\x7f" << "ab";
+    QTest::newRow("Delete removes a lone CR") << QStringLiteral("a\rb") << 1 << 1 << "\x7f" << "ab";
+    QTest::newRow("typing over a selection across breaks")
+        << QStringLiteral("ab\ncd\r\nef") << 1 << 7 << "Z" << "aZf";
+    QTest::newRow("typing next to a NUL keeps it")
+        << QString::fromUtf16(u"a\u0000b", 3) << 2 << 2 << "Y" << QString::fromUtf16(u"a\u0000Yb", 4);
+    QTest::newRow("Backspace deletes a NUL") << QString::fromUtf16(u"a\u0000b", 3) << 2 << 2 << "\b"
+                                             << "ab";
+    QTest::newRow("typing into an empty pane") << QString() << 0 << 0 << "hi\rthere"
+                                               << "hi\r\nthere";
+}
+
+void PaneTest::typingSplices()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+    pane->setText(text);
+    select(from, to);
+    QSignalSpy spy(pane, &PaneEdit::changed);
+    for (QChar k : keys) {
+        if (k == u'\r')
+            QTest::keyClick(pane, Qt::Key_Return);
+        else if (k == u'\b')
+            QTest::keyClick(pane, Qt::Key_Backspace);
+        else if (k == u'\x7f')
+            QTest::keyClick(pane, Qt::Key_Delete);
+        else
+            QTest::keyClicks(pane, QString(k));
+    }
+    QCOMPARE(visible(pane->text()), visible(expected));
+    QVERIFY(spy.count() >= 1);
+    verifyDisplay();
+}
+
+void PaneTest::softBreakIsNoCharacter()
+{
+    const QString text = QString(maxBlockLength, u'x') + QStringLiteral("yz");
+    pane->setText(text);
+    QCOMPARE(pane->document()->blockCount(), 2);
+    QSignalSpy spy(pane, &PaneEdit::changed);
+    select(maxBlockLength + 1, maxBlockLength + 1); // start of the second block
+    QTest::keyClick(pane, Qt::Key_Backspace);
+    QCOMPARE(pane->text(), text);
+    QCOMPARE(spy.count(), 0);
+    QCoreApplication::processEvents();
+    verifyDisplay();
+
+    // The characters on either side are still there to delete.
+    const int y = pane->displayPosition(maxBlockLength);
+    select(y, y);
+    QTest::keyClick(pane, Qt::Key_Delete);
+    QCOMPARE(pane->text(), QString(maxBlockLength, u'x') + u'z');
+    QCOMPARE(spy.count(), 1);
+}
+
+void PaneTest::typingPastBlockLimitResplits()
+{
+    pane->setText(QString(maxBlockLength, u'x') + u'\n' + u'q');
+    select(maxBlockLength, maxBlockLength);
+    QTest::keyClicks(pane, QStringLiteral("AB"));
+    QCoreApplication::processEvents();
+    QCOMPARE(pane->text(), QString(maxBlockLength, u'x') + QStringLiteral("AB\nq"));
+    verifyDisplay();
+    // The caret stays after what was typed.
+    QTest::keyClicks(pane, QStringLiteral("C"));
+    QCOMPARE(pane->text(), QString(maxBlockLength, u'x') + QStringLiteral("ABC\nq"));
+}
+
+void PaneTest::copyGivesExactText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("textFrom");
+    QTest::addColumn<int>("textTo");
+    const QString longLine = QString(1000, u'a') + QString(100, u'b') + u'\n' + u'c';
+    QTest::newRow("across a soft break") << longLine << 1010 << 1050;
+    QTest::newRow("across soft break and lone LF") << longLine << 1020 << 1102;
+    QTest::newRow("lone CR and CR LF") << QStringLiteral("a\rb\r\nc") << 0 << 6;
+    QTest::newRow("control characters") << QString::fromUtf16(u"x\u0000\u0007\u2029y", 5) << 1 << 4;
+}
+
+void PaneTest::copyGivesExactText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, textFrom);
+    QFETCH(int, textTo);
+    pane->setText(text);
+    select(pane->displayPosition(textFrom), pane->displayPosition(textTo));
+    pane->copy();
+    QCOMPARE(visible(QApplication::clipboard()->text()), visible(text.mid(textFrom, textTo - textFrom)));
+}
+
+void PaneTest::pasteMakesLineBreaksCrLf_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("expected"); // pasted between "<" and ">"
+    QTest::newRow("each break kind becomes CR LF") << "p\nq\rr\r\ns" << "<p\r\nq\r\nr\r\ns>";
+    QTest::newRow("LF CR is two breaks") << "a\n\rb" << "<a\r\n\r\nb>";
+    QTest::newRow("long pasted line") << QString(3000, u'w') << "<" + QString(3000, u'w') + ">";
+}
+
+void PaneTest::pasteMakesLineBreaksCrLf()
+{
+    QFETCH(QString, clip);
+    QFETCH(QString, expected);
+    pane->setText(QStringLiteral("<>"));
+    select(1, 1);
+    QApplication::clipboard()->setText(clip);
+    pane->paste();
+    QCOMPARE(visible(pane->text()), visible(expected));
+    verifyDisplay();
+    QTest::keyClicks(pane, QStringLiteral("!")); // caret after the pasted text
+    QCOMPARE(visible(pane->text()), visible(expected.chopped(1) + QStringLiteral("!>")));
+}
+
+void PaneTest::pasteKeepsControlCharacters()
+{
+    pane->setText(QStringLiteral("a\nb"));
+    select(1, 2); // the lone LF
+    QApplication::clipboard()->setText(QString::fromUtf16(u"\u0000\u2029\u0001", 3));
+    pane->paste();
+    QCOMPARE(visible(pane->text()), visible(QString::fromUtf16(u"a\u0000\u2029\u0001b", 5)));
+    verifyDisplay();
+}
+
+void PaneTest::cutRemovesExactText()
+{
+    pane->setText(QString(1030, u'k') + QStringLiteral("\r\nend"));
+    select(1020, pane->displayPosition(1032));
+    pane->cut();
+    QCOMPARE(QApplication::clipboard()->text(), QString(10, u'k') + QStringLiteral("\r\n"));
+    QCOMPARE(pane->text(), QString(1020, u'k') + QStringLiteral("end"));
+}
+
+void PaneTest::readOnlyIgnoresTyping()
+{
+    pane->setText(QStringLiteral("keep"));
+    pane->setReadOnly(true);
+    select(2, 2);
+    QTest::keyClicks(pane, QStringLiteral("zz"));
+    QApplication::clipboard()->setText(QStringLiteral("paste"));
+    pane->paste();
+    QCOMPARE(pane->text(), QStringLiteral("keep"));
+}
+
+QTEST_MAIN(PaneTest)
+#include "tst_pane.moc"
