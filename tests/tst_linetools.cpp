@@ -1,0 +1,260 @@
+#include "app/routes.h"
+#include "text/stringkit.h"
+#include "tools/linetools.h"
+
+#include "testutil.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace vorlix;
+using vorlix::test::visible;
+
+namespace {
+
+// Runs one decode route as the window's dispatch does (the upper pane whole,
+// the route trims it when it takes T).
+QString decode(Format format, const QString &upper)
+{
+    return runRoute(routes()[size_t(format)], Direction::Decode, upper, {}, true, {})->text;
+}
+
+const QString grin = QString::fromUcs4(U"\U0001F600");
+
+// uniqText through the toolkit: split, shellSort, drop repeats.
+QString uniqReference(const QString &text)
+{
+    QString work = trimSpaces32(text);
+    const QString trimmed = work;
+    work.replace(u'\r', u'\n');
+    QStringList lines = splitList(work, QStringLiteral("\n"), skipEmpty);
+    if (lines.size() <= 1)
+        return trimmed;
+    shellSort(lines, false);
+    QString out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == 0 || lines[i] != lines[i - 1])
+            out += lines[i] + QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+// lines2tab by splitting: lines at LF (a CR LF being one break), each line's
+// blanks collapsed and trimmed, blocks at the blank lines.
+QString lines2tabReference(const QString &text)
+{
+    QString work = text;
+    work.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList blocks;
+    QStringList block;
+    const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    for (const QString &line : work.split(u'\n')) {
+        const QString clean = line.split(blanks, Qt::SkipEmptyParts).join(u' ');
+        if (clean.isEmpty()) {
+            if (!block.isEmpty())
+                blocks << block.join(u'\t');
+            block.clear();
+        } else {
+            block << clean;
+        }
+    }
+    if (!block.isEmpty())
+        blocks << block.join(u'\t');
+    return blocks.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+class LineToolsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void uniq_data();
+    void uniq();
+    void uniqMatchesShellSort();
+    void uniqManyLines();
+    void reverseLines_data();
+    void reverseLines();
+    void toTab_data();
+    void toTab();
+    void toTabMatchesSplitting();
+    void cli();
+};
+
+void LineToolsTest::uniq_data()
+{
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sorted, repeat dropped") << "b\r\na\r\nb\r\n"
+                                            << "a\r\nb\r\n";
+    QTest::newRow("upper case first, empty line gone") << "B\r\na\r\nA\r\nb\r\n\r\nb"
+                                                       << "A\r\nB\r\na\r\nb\r\n";
+    QTest::newRow("single line unchanged, no break added") << "a"
+                                                           << "a";
+    QTest::newRow("single non-empty line keeps its breaks") << "a\r\n\r\n"
+                                                            << "a\r\n\r\n";
+    QTest::newRow("lines not trimmed, spaces sort") << "b\r\n  a"
+                                                    << "  a\r\nb\r\n";
+    QTest::newRow("pane spaces trimmed before all else") << "  b\r\na  "
+                                                         << "a\r\nb\r\n";
+    QTest::newRow("single line trimmed") << "  a  "
+                                         << "a";
+    QTest::newRow("lone CR and lone LF split too") << "c\rb\na"
+                                                   << "a\r\nb\r\nc\r\n";
+    QTest::newRow("prefix sorts first") << "ab\r\na\r\nabc"
+                                        << "a\r\nab\r\nabc\r\n";
+    QTest::newRow("line of spaces kept once") << "a\r\n \r\n \r\n"
+                                              << " \r\na\r\n";
+    QTest::newRow("case differences are not repeats") << "a\r\nA\r\na"
+                                                      << "A\r\na\r\n";
+    QTest::newRow("code unit order: surrogates before U+FF21")
+        << "\uFF21\r\n" + grin << grin + "\r\n\uFF21\r\n";
+    QTest::newRow("only line breaks") << "\r\n\r\n"
+                                      << "\r\n\r\n";
+}
+
+void LineToolsTest::uniq()
+{
+    QFETCH(QString, upper);
+    QFETCH(QString, expected);
+    QCOMPARE(visible(decode(Format::Uniq, upper)), visible(expected));
+}
+
+void LineToolsTest::uniqMatchesShellSort()
+{
+    // The order must be exactly the toolkit's: ordinal, by UTF-16 code unit.
+    const QString alphabet = QStringLiteral("aAbB \r\n\u00E9\uFF21") + grin;
+    QRandomGenerator rng(99);
+    for (int i = 0; i < 2000; ++i) {
+        const QString s = vorlix::test::randomText(rng, alphabet, 60);
+        QCOMPARE(visible(uniqText(s)), visible(uniqReference(s)));
+    }
+}
+
+void LineToolsTest::uniqManyLines()
+{
+    // 200,000 lines, a quarter of them repeats, in a scrambled order.
+    QString text;
+    QStringList expected;
+    for (int i = 0; i < 150000; ++i)
+        expected << QStringLiteral("line%1").arg(i, 6, 10, QLatin1Char('0'));
+    for (int i = 0; i < 200000; ++i) {
+        text += expected.at(int((qint64(i) * 7919) % 150000));
+        text += QStringLiteral("\r\n");
+    }
+    QCOMPARE(uniqText(text), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void LineToolsTest::reverseLines_data()
+{
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("three lines") << "a\r\nb\r\nc"
+                                 << "c\r\nb\r\na\r\n";
+    QTest::newRow("empty last line comes first") << "a\r\nb\r\n"
+                                                 << "\r\nb\r\na\r\n";
+    QTest::newRow("single character unchanged") << "a"
+                                                << "a";
+    QTest::newRow("two characters get a break") << "ab"
+                                                << "ab\r\n";
+    QTest::newRow("two breaks are three empty lines") << "\r\n\r\n"
+                                                      << "\r\n\r\n\r\n";
+    QTest::newRow("lone CRs removed") << "a\rb\r\nc"
+                                      << "c\r\nab\r\n";
+    QTest::newRow("lone LF is a break") << "a\nb"
+                                        << "b\r\na\r\n";
+    QTest::newRow("spaces exposed by removed CRs trimmed") << "\r a\r\nb \r"
+                                                           << "b\r\na\r\n";
+    QTest::newRow("lines keep their spaces") << "a \r\n b"
+                                             << " b\r\na \r\n";
+    QTest::newRow("single break alone stays a lone LF") << "\r\n"
+                                                        << "\n";
+}
+
+void LineToolsTest::reverseLines()
+{
+    QFETCH(QString, upper);
+    QFETCH(QString, expected);
+    QCOMPARE(visible(decode(Format::RevLines, upper)), visible(expected));
+}
+
+void LineToolsTest::toTab_data()
+{
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("address blocks") << "name\r\nstreet\r\n\r\nname2\r\nstreet2\r\n"
+                                    << "name\tstreet\r\nname2\tstreet2";
+    QTest::newRow("single line") << "x"
+                                 << "x";
+    QTest::newRow("leading blank lines vanish") << "\r\n\r\na\r\nb"
+                                                << "a\tb";
+    QTest::newRow("leading break adds no column") << "\r\na"
+                                                  << "a";
+    QTest::newRow("trailing break adds nothing") << "a\r\n"
+                                                 << "a";
+    QTest::newRow("three spaces before a break go") << "a   \r\nb"
+                                                    << "a\tb";
+    QTest::newRow("two spaces before a break go") << "a  \r\nb"
+                                                  << "a\tb";
+    QTest::newRow("three spaces after a break go") << "a\r\n   b"
+                                                   << "a\tb";
+    QTest::newRow("one break joins with TAB") << "a\r\nb"
+                                              << "a\tb";
+    QTest::newRow("2 breaks separate blocks") << "a\r\n\r\nb"
+                                              << "a\r\nb";
+    QTest::newRow("3 breaks separate, no empty column") << "a\r\n\r\n\r\nb"
+                                                        << "a\r\nb";
+    QTest::newRow("4 breaks") << "a" + QStringLiteral("\r\n").repeated(4) + "b"
+                              << "a\r\nb";
+    QTest::newRow("5 breaks") << "a" + QStringLiteral("\r\n").repeated(5) + "b"
+                              << "a\r\nb";
+    QTest::newRow("7 breaks") << "a" + QStringLiteral("\r\n").repeated(7) + "b"
+                              << "a\r\nb";
+    QTest::newRow("blank line of 398 spaces") << "a\r\n" + QString(398, u' ') + "\r\nb"
+                                              << "a\r\nb";
+    QTest::newRow("blank line of 399 spaces and tabs")
+        << "a\r\n" + QStringLiteral(" \t").repeated(200).left(399) + "\r\nb"
+        << "a\r\nb";
+    QTest::newRow("blank line of 100000 spaces") << "a\r\n" + QString(100000, u' ') + "\r\nb"
+                                                 << "a\r\nb";
+    QTest::newRow("only tabs") << "\t\t\t"
+                               << "";
+    QTest::newRow("runs inside a line become one space") << "a \t  b\r\nc"
+                                                         << "a b\tc";
+    QTest::newRow("tab inside a line is a space") << "a\tb"
+                                                  << "a b";
+    QTest::newRow("lone CR stays") << "a\rb\r\nc"
+                                   << "a\rb\tc";
+    QTest::newRow("lone LF is a break") << "a\nb\n\nc"
+                                        << "a\tb\r\nc";
+    QTest::newRow("CR before a CR LF stays") << "a\r\r\nb"
+                                             << "a\r\tb";
+}
+
+void LineToolsTest::toTab()
+{
+    QFETCH(QString, upper);
+    QFETCH(QString, expected);
+    QCOMPARE(visible(decode(Format::Lines2Tab, upper)), visible(expected));
+}
+
+void LineToolsTest::toTabMatchesSplitting()
+{
+    const QString alphabet = QStringLiteral("ab  \t\r\n\n\n");
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 5000; ++i) {
+        const QString s = vorlix::test::randomText(rng, alphabet, 40);
+        QCOMPARE(visible(lines2tab(s)), visible(lines2tabReference(s)));
+    }
+}
+
+void LineToolsTest::cli()
+{
+    const auto r = vorlix::test::runCli({QStringLiteral("uniq")}, "  b\r\na\r\nb\r\nB  ");
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("B\r\na\r\nb\r\n"));
+}
+
+QTEST_GUILESS_MAIN(LineToolsTest)
+#include "tst_linetools.moc"
