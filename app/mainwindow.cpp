@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/addfiles.h"
 #include "app/paneedit.h"
 #include "app/routes.h"
 #include "codecs/base64.h"
@@ -35,6 +36,17 @@ const QString base64Alphabet =
     QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
 const QString appTitle = QStringLiteral("Vorlix");
 
+// The captions were laid out for a smaller system font than the toolkit's
+// default; shrink a control's font just enough that its caption shows whole.
+void fitCaption(QWidget *control)
+{
+    QFont font = control->font();
+    while (control->sizeHint().width() > control->width() && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+        control->setFont(font);
+    }
+}
+
 } // namespace
 
 QString MainWindow::caption()
@@ -51,6 +63,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_messageBox([this](const QString &title, const QString &text) {
         QMessageBox::information(this, title, text, QMessageBox::Ok);
     })
+    , m_fileChooser([this] { return chooseFilesToSum(this); })
 {
     setObjectName(QStringLiteral("fmMain"));
     setGeometry(106, 133, px(9795), px(4575));
@@ -71,6 +84,10 @@ MainWindow::MainWindow(QWidget *parent)
     coFormatClick();
     connect(m_coFormat, &QComboBox::currentIndexChanged, this, &MainWindow::coFormatClick);
     fitComboList(m_coFormat->count());
+    // Files dropped from a file manager are added as if chosen with btAdd.
+    watchFileDrops(
+        this, [this] { return curFormat == fmtSumCompare; },
+        [this](const QStringList &paths) { addPaths(paths); });
 }
 
 void MainWindow::createControls()
@@ -111,6 +128,9 @@ void MainWindow::createControls()
     m_text2 = new PaneEdit(this);
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(twipsRect(60, 2460, 9675, 2055));
+
+    fitCaption(m_ckHex);
+    fitCaption(m_ckEscape);
 
     setTabOrder(m_text1, m_text2);
     setTabOrder(m_text2, m_ckHex);
@@ -243,7 +263,13 @@ void MainWindow::btClearClick()
 void MainWindow::btAddClick()
 {
     if (m_fileChooser)
-        m_fileChooser();
+        addPaths(selectionPaths(m_fileChooser()));
+}
+
+void MainWindow::addPaths(const QStringList &paths)
+{
+    addFiles(this, m_text1, paths, m_progressDelay,
+             [this](const QString &title, const QString &text) { showMessage(title, text); });
 }
 
 // The decode path (upper pane to lower) or the encode path (lower to upper):

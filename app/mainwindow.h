@@ -27,13 +27,16 @@ class MainWindow : public QWidget
 public:
     // Seams, so tests can answer the modal parts offscreen.
     using MessageBoxFn = std::function<void(const QString &title, const QString &text)>;
-    // The files chosen in the add-file chooser; empty when cancelled.
-    using FileChooserFn = std::function<QStringList()>;
+    // The add-file chooser's selection (app/addfiles.h): one path, or the
+    // folder and the names, each part ended by a NUL; empty when cancelled.
+    using FileChooserFn = std::function<QString()>;
 
     explicit MainWindow(QWidget *parent = nullptr);
 
     void setMessageBox(MessageBoxFn fn) { m_messageBox = std::move(fn); }
     void setFileChooser(FileChooserFn fn) { m_fileChooser = std::move(fn); }
+    // How long adding files runs before its progress dialog shows.
+    void setProgressDelay(int ms) { m_progressDelay = ms; }
 
     // The window's caption, built from the project version.
     static QString caption();
@@ -68,6 +71,7 @@ private:
     void ckEscapeClick();
     void btClearClick();
     void btAddClick();
+    void addPaths(const QStringList &paths);
     void text1Change();
     void text2Change();
 
@@ -82,6 +86,7 @@ private:
 
     MessageBoxFn m_messageBox;
     FileChooserFn m_fileChooser;
+    int m_progressDelay = 500;
 
     QColor colInput;
     QColor colOutput;

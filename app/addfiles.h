@@ -1,0 +1,51 @@
+#pragma once
+
+// The add-file command of "*sum compare": choosing files, digesting them with
+// a progress dialog, appending their checksum lines, and files dropped onto
+// the window.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace vorlix {
+
+class PaneEdit;
+
+// A chooser's selection as the command reads it: either one full path, or the
+// folder followed by each chosen name, every part ended by a NUL. Empty when
+// the chooser was cancelled.
+QString selectionText(const QString &folder, const QStringList &names);
+
+// The paths of a selection, in its order: the one path, or addSlash(folder)
+// followed by each name. Empty parts are skipped; an empty selection gives none.
+QStringList selectionPaths(const QString &selection);
+
+// The command's modal file chooser, owned by `owner`: non-native, title
+// "Select file(s) to md5sum...", one filter that shows every file, several
+// existing files, hidden files listed. Returns the selection text.
+QString chooseFilesToSum(QWidget *owner);
+
+using AddFilesMessage = std::function<void(const QString &title, const QString &text)>;
+
+// Appends one checksum line per readable file to `pane`, in order; setting the
+// pane re-runs its report after each line, and pending events are processed
+// between files and chunks. A file that cannot be read gets no line; after the
+// selection one message (title "Vorlix") names each such file with the
+// system's reason. Once the selection has run `progressDelayMs`, a progress
+// dialog owned by `owner` shows the file and bytes done; its Cancel stops
+// after the current chunk: that file gets no line, lines already added stay.
+void addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int progressDelayMs,
+              const AddFilesMessage &message);
+
+// Lets files dropped onto `window` (or any of its child widgets) be added
+// while `enabled()` holds: a drop carrying local files calls `add` with their
+// paths and is not passed on. Other drops, and all drops while `enabled()` is
+// false, reach the widgets as before.
+void watchFileDrops(QWidget *window, std::function<bool()> enabled,
+                    std::function<void(const QStringList &paths)> add);
+
+} // namespace vorlix
