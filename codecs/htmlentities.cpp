@@ -1,8 +1,91 @@
 #include "codecs/htmlentities.h"
 
+#include "text/codepage.h"
+
 namespace vorlix {
 
-QString htmlDecode(QString) { return {}; }
-QString htmlEncode(QString) { return {}; }
+namespace {
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Calls f(codePoint) for every character of `text`: a surrogate pair is one
+// code point, a lone surrogate its own code unit value.
+template <typename F> void forEachCodePoint(const QString &text, F f)
+{
+    const char16_t *src = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = src[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            f(QChar::surrogateToUcs4(u, src[i + 1]));
+            ++i;
+        } else {
+            f(char32_t(u));
+        }
+    }
+}
+
+qsizetype decimalLength(char32_t v)
+{
+    qsizetype digits = 1;
+    for (; v >= 10; v /= 10)
+        ++digits;
+    return digits;
+}
+
+} // namespace
+
+QString htmlDecode(QString text)
+{
+    // Decoded in place: a reference writes one character for the five or six it reads.
+    char16_t *const p = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype w = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = p[i];
+        if (c == u'&' && i + 1 < n && p[i + 1] == u'#') {
+            // No sign and no leading zero; a fourth digit would make it 1000 or more.
+            qsizetype j = i + 2;
+            int v = 0;
+            if (j < n && p[j] != u'0') {
+                for (; j < n && j < i + 5 && isDigit(p[j]); ++j)
+                    v = v * 10 + (p[j] - u'0');
+            }
+            if (j > i + 2 && j < n && p[j] == u';' && v >= 32 && v <= 255) {
+                p[w++] = charFromAnsi(uchar(v)).unicode();
+                i = j + 1;
+                continue;
+            }
+        }
+        p[w++] = c;
+        ++i;
+    }
+    text.truncate(w);
+    text.squeeze();
+    return text;
+}
+
+QString htmlEncode(QString text)
+{
+    qsizetype length = 0;
+    forEachCodePoint(text, [&](char32_t v) { length += 3 + decimalLength(v); });
+
+    QString out(length, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    forEachCodePoint(text, [&](char32_t v) {
+        *dst++ = u'&';
+        *dst++ = u'#';
+        char16_t *const end = dst + decimalLength(v);
+        for (char16_t *d = end; d != dst; v /= 10)
+            *--d = char16_t(u'0' + v % 10);
+        dst = end;
+        *dst++ = u';';
+    });
+    return out;
+}
 
 } // namespace vorlix

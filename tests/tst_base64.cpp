@@ -1,0 +1,400 @@
+#include "app/mainwindow.h"
+#include "app/paneedit.h"
+#include "app/routes.h"
+#include "codecs/base64.h"
+
+#include "testutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTest>
+
+#include <new>
+
+using namespace vorlix;
+using vorlix::test::visible;
+
+namespace {
+
+QString utf16(const char16_t *s, qsizetype n)
+{
+    return QString::fromUtf16(s, n);
+}
+
+// Bytes biased towards what the escape layer must keep apart: backslashes,
+// hex digits after them, controls, TAB/CR/LF and the bytes 80-9F.
+QByteArray trickyBytes(QRandomGenerator &rng, int maxLength)
+{
+    static const QByteArray pool("\\\\\\0019AaFfGg\t\r\n\x01\x0b\x0c\x1f\x7f\x80\x81\x9d\xff ", 27);
+    const int n = 1 + int(rng.bounded(maxLength));
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        b[i] = rng.bounded(4) == 0 ? char(rng.bounded(256)) : pool.at(rng.bounded(pool.size()));
+    return b;
+}
+
+// Records what a converter shows.
+struct Messages
+{
+    QList<QPair<QString, QString>> shown;
+    MessageSink sink()
+    {
+        return [this](const QString &title, const QString &text) { shown.append({title, text}); };
+    }
+};
+
+} // namespace
+
+class Base64Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void encodeEscaped_data();
+    void encodeEscaped();
+    void encodeIsOneLine();
+    void bytesMatchQt();
+    void decode_data();
+    void decode();
+    void decodeEscaped_data();
+    void decodeEscaped();
+    void decodeEscapedShowsNoRawControl();
+    void escapedDecodeReencodes();
+    void whitespaceIsIgnoredAnywhere();
+    void otherAlphabet();
+    void failedDecodeShowsMessage_data();
+    void failedDecodeShowsMessage();
+    void failedDecodeInWindow();
+    void cliRoutes_data();
+    void cliRoutes();
+};
+
+void Base64Test::initTestCase()
+{
+    b64Init(b64StandardAlphabet());
+}
+
+void Base64Test::cleanup()
+{
+    b64SetAllocHook({});
+    b64Init(b64StandardAlphabet());
+}
+
+void Base64Test::encodeEscaped_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("base64");
+    QTest::newRow("one byte, two =") << "A"
+                                     << "QQ==";
+    QTest::newRow("two bytes, one =") << "AB"
+                                      << "QUI=";
+    QTest::newRow("three bytes, no =") << "ABC"
+                                       << "QUJD";
+    QTest::newRow("two backslashes are one") << "\\\\"
+                                             << "XA==";
+    QTest::newRow("hex escapes") << "\\0D\\0A"
+                                 << "DQo=";
+    QTest::newRow("lower-case hex escapes") << "\\0d\\0a"
+                                            << "DQo=";
+    QTest::newRow("hex escape of a letter") << "\\41"
+                                            << "QQ==";
+    QTest::newRow("NUL escape") << "\\00"
+                                << "AA==";
+    QTest::newRow("escape to a code page byte") << "\\80"
+                                                << "gA==";
+    QTest::newRow("letter escapes are two characters") << "\\t"
+                                                       << "XHQ=";
+    QTest::newRow("lone backslash at the end") << "a\\"
+                                               << "YVw=";
+    QTest::newRow("backslash and one digit") << "\\4"
+                                             << "XDQ=";
+    QTest::newRow("backslash, digit, non-digit") << "\\4g"
+                                                 << "XDRn";
+    QTest::newRow("doubled backslash before digits") << "\\\\41"
+                                                     << "XDQx";
+    QTest::newRow("odd backslash run then escape") << "\\\\\\41"
+                                                   << "XEE=";
+    QTest::newRow("raw line break kept") << "\r\n"
+                                         << "DQo=";
+    QTest::newRow("code page character") << "€"
+                                         << "gA==";
+    QTest::newRow("character outside the code page is ?") << "中"
+                                                          << "Pw==";
+    QTest::newRow("surrogate pair is one ?") << "😀"
+                                             << "Pw==";
+    QTest::newRow("lone surrogate is ?") << utf16(u"\xd800", 1) << "Pw==";
+}
+
+void Base64Test::encodeEscaped()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, base64);
+    QCOMPARE(b64EncodeEscaped(plain), base64);
+}
+
+void Base64Test::encodeIsOneLine()
+{
+    const QByteArray bytes(10000, '\n');
+    const QString encoded = b64Encode(QString(10000, QChar(u'\n')));
+    QCOMPARE(encoded.size(), 13336);
+    QVERIFY(!encoded.contains(u'\r'));
+    QVERIFY(!encoded.contains(u'\n'));
+    QCOMPARE(encoded.toLatin1(), bytes.toBase64());
+    QCOMPARE(b64Encode(QString()), QString());
+}
+
+// The byte routines agree with Qt's codec on canonical Base64, every length.
+void Base64Test::bytesMatchQt()
+{
+    QRandomGenerator rng(3);
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray bytes =
+            i < 20 ? vorlix::test::randomBytes(rng, 0) + QByteArray(i, char(rng.bounded(256)))
+                   : vorlix::test::randomBytes(rng, 300);
+        QByteArray encoded("junk");
+        b64EncodeBytes(bytes, encoded);
+        QCOMPARE(encoded, bytes.toBase64());
+        if (bytes.isEmpty())
+            continue;
+        QByteArray decoded("junk");
+        b64DecodeBytes(encoded, decoded, {});
+        QCOMPARE(decoded, bytes);
+    }
+}
+
+void Base64Test::decode_data()
+{
+    QTest::addColumn<QString>("base64");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("full group") << "QUJD"
+                                << "ABC";
+    QTest::newRow("padded") << "QQ=="
+                            << "A";
+    QTest::newRow("padding left out") << "QQ"
+                                      << "A";
+    QTest::newRow("one = left out") << "QUI"
+                                    << "AB";
+    QTest::newRow("short last group") << "QUJDREU"
+                                      << "ABCDE";
+    QTest::newRow("single character gives one byte") << "Q"
+                                                     << "@";
+    QTest::newRow("spaces and line breaks ignored") << "Q Q\r\n= ="
+                                                    << "A";
+    QTest::newRow("TAB ignored") << "Q\tQ"
+                                 << "A";
+    QTest::newRow("only whitespace") << " \r\n\t"
+                                     << "";
+    QTest::newRow("non-alphabet character is 0") << "Zm9v!" << utf16(u"foo\0", 4);
+    QTest::newRow("= inside counts as 0") << "QQ==QQ==" << utf16(u"A\0\0A", 4);
+    QTest::newRow("= before the last two places is 0") << "QQ=A" << utf16(u"A\0\0", 3);
+    QTest::newRow("padding only") << "====" << utf16(u"\0", 1);
+    QTest::newRow("character outside the code page is 0") << "QQ中=" << utf16(u"A\0", 2);
+    QTest::newRow("no-break space is not whitespace") << "QQ\u00a0=" << utf16(u"A\0", 2);
+    QTest::newRow("URL-safe letters are not the alphabet") << "-_8=" << utf16(u"\0\x0f", 2);
+    QTest::newRow("high bytes through the code page") << "gIGd/w=="
+                                                      << "€\u0081\u009dÿ";
+}
+
+void Base64Test::decode()
+{
+    QFETCH(QString, base64);
+    QFETCH(QString, plain);
+    const QString original = base64;
+    QCOMPARE(visible(b64Decode(base64, {})), visible(plain));
+    QCOMPARE(base64, original);
+}
+
+void Base64Test::decodeEscaped_data()
+{
+    QTest::addColumn<QString>("base64");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("TAB CR LF escaped") << "CQ0K" << true << "\\09\\0D\\0A";
+    QTest::newRow("TAB CR LF as they are") << "CQ0K" << false << "\t\r\n";
+    for (bool escape : {true, false}) {
+        const char *flag = escape ? ", escape on" : ", escape off";
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QString::fromLatin1(name) + QString::fromLatin1(flag)));
+        };
+        row("backslash doubled") << "XA==" << escape << "\\\\";
+        row("NUL as \\00") << "AA==" << escape << "\\00";
+        row("control 01") << "AQ==" << escape << "\\01";
+        row("control 08") << "CA==" << escape << "\\08";
+        row("control 0B") << "Cw==" << escape << "\\0B";
+        row("control 0C") << "DA==" << escape << "\\0C";
+        row("control 0E") << "Dg==" << escape << "\\0E";
+        row("control 1F") << "Hw==" << escape << "\\1F";
+        row("space as it is") << "IA==" << escape << " ";
+        row("DEL as it is") << "fw==" << escape << "\x7f";
+        row("bytes 80-FF through the code page") << "gIGd/w==" << escape << "€\u0081\u009dÿ";
+        row("backslash before digits") << "XDQx" << escape << "\\\\41";
+        row("non-alphabet character is NUL") << "Zm9v!" << escape << "foo\\00";
+    }
+}
+
+void Base64Test::decodeEscaped()
+{
+    QFETCH(QString, base64);
+    QFETCH(bool, escape);
+    QFETCH(QString, plain);
+    QCOMPARE(visible(b64DecodeEscaped(base64, escape, {})), visible(plain));
+}
+
+// Whatever the input, the pane gets no control character it cannot keep.
+void Base64Test::decodeEscapedShowsNoRawControl()
+{
+    QRandomGenerator rng(5);
+    const QString junk = QStringLiteral("QUJDabc+/=!-_ \r\n\t中€") + utf16(u"\0\xd800", 2);
+    for (int i = 0; i < 300; ++i) {
+        const QString text = vorlix::test::randomText(rng, junk, 40);
+        for (bool escape : {true, false}) {
+            const QString plain = b64DecodeEscaped(text, escape, {});
+            for (QChar c : plain) {
+                const bool allowed =
+                    c.unicode() >= 32 || (!escape && (c == u'\t' || c == u'\r' || c == u'\n'));
+                QVERIFY2(allowed, visible(text) + " gave " + visible(plain));
+            }
+        }
+    }
+}
+
+// Re-encoding what a decode shows gives the canonical Base64 back, with the
+// TAB/CR/LF escapes on or off: with them off the controls stand as
+// themselves, which the encoder copies; a pane that keeps its text exactly
+// keeps them too.
+void Base64Test::escapedDecodeReencodes()
+{
+    QRandomGenerator rng(1234);
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray bytes = i % 2 ? vorlix::test::randomBytes(rng, 64) + char(rng.bounded(256))
+                                       : trickyBytes(rng, 64);
+        const QString base64 = QString::fromLatin1(bytes.toBase64());
+        for (bool escape : {true, false}) {
+            const QString shown = b64DecodeEscaped(base64, escape, {});
+            QVERIFY2(b64EncodeEscaped(shown) == base64,
+                     base64.toLatin1() + " shown as " + visible(shown));
+        }
+    }
+}
+
+void Base64Test::whitespaceIsIgnoredAnywhere()
+{
+    QRandomGenerator rng(99);
+    const QString ws = QStringLiteral(" \r\n\t");
+    for (int i = 0; i < 200; ++i) {
+        const QString base64 = QString::fromLatin1(vorlix::test::randomBytes(rng, 40).toBase64());
+        QString spread;
+        for (QChar c : base64) {
+            spread += vorlix::test::randomText(rng, ws, 3);
+            spread += c;
+        }
+        spread += vorlix::test::randomText(rng, ws, 3);
+        QCOMPARE(visible(b64Decode(spread, {})), visible(b64Decode(base64, {})));
+    }
+}
+
+void Base64Test::otherAlphabet()
+{
+    b64Init(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"));
+    QCOMPARE(b64EncodeEscaped(QStringLiteral("\\FB\\FF")), QStringLiteral("-_8="));
+    QCOMPARE(b64DecodeEscaped(QStringLiteral("-_8="), true, {}), QStringLiteral("ûÿ"));
+    // "+" and "/" are outside this alphabet, so they count as 0.
+    QCOMPARE(b64DecodeEscaped(QStringLiteral("+/8="), true, {}), QStringLiteral("\\00\\0F"));
+}
+
+void Base64Test::failedDecodeShowsMessage_data()
+{
+    QTest::addColumn<QString>("base64");
+    QTest::addColumn<int>("failingBuffer");
+    QTest::newRow("completing the input") << "QQ" << 0;
+    QTest::newRow("sizing the output") << "QQ" << 1;
+    QTest::newRow("sizing the output, no completion") << "QUJD" << 0;
+}
+
+// Out of memory while decoding: one message, and the converter returns what
+// was decoded (nothing) instead of failing the conversion.
+void Base64Test::failedDecodeShowsMessage()
+{
+    QFETCH(QString, base64);
+    QFETCH(int, failingBuffer);
+    int calls = 0;
+    b64SetAllocHook([&](qsizetype) {
+        if (calls++ == failingBuffer)
+            throw std::bad_alloc();
+    });
+    Messages messages;
+    QString plain = QStringLiteral("unchanged");
+    try {
+        plain = b64DecodeEscaped(base64, true, messages.sink());
+    } catch (...) {
+        QFAIL("the failure escaped the decoder");
+    }
+    QCOMPARE(plain, QString());
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().first, QStringLiteral("Vorlix"));
+    QCOMPARE(messages.shown.first().second, QString::fromLatin1(std::bad_alloc().what()));
+
+    QByteArray dst("old");
+    calls = 0;
+    b64DecodeBytes(base64.toLatin1(), dst, {});
+    QCOMPARE(dst, QByteArray());
+
+    b64SetAllocHook({});
+    messages.shown.clear();
+    QVERIFY(!b64DecodeEscaped(base64, true, messages.sink()).isEmpty());
+    QVERIFY(messages.shown.isEmpty());
+}
+
+// The window shows the message through its seam and writes what was decoded.
+void Base64Test::failedDecodeInWindow()
+{
+    MainWindow window;
+    Messages messages;
+    window.setMessageBox(messages.sink());
+    window.coFormat()->setCurrentIndex(window.coFormat()->findText(QStringLiteral("Base64 / UUE")));
+    QVERIFY(window.ckHex()->isChecked());
+    window.text1()->setText(QStringLiteral("QQ=="));
+    QCOMPARE(window.text2()->text(), QStringLiteral("A"));
+    QVERIFY(messages.shown.isEmpty());
+
+    b64SetAllocHook([](qsizetype) { throw std::bad_alloc(); });
+    window.text1()->setText(QStringLiteral("QUJD"));
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().first, QStringLiteral("Vorlix"));
+    QCOMPARE(window.text2()->text(), QString());
+}
+
+void Base64Test::cliRoutes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("decode") << QStringList{"base64"} << QByteArray("QUJD") << QByteArray("ABC");
+    QTest::newRow("decode escapes TAB CR LF")
+        << QStringList{"base64"} << QByteArray(" CQ0K ") << QByteArray("\\09\\0D\\0A");
+    QTest::newRow("decode without escapes")
+        << QStringList{"base64", "--no-escape"} << QByteArray("CQ0K") << QByteArray("\t\r\n");
+    QTest::newRow("NUL escaped without escapes")
+        << QStringList{"base64", "--no-escape"} << QByteArray("AFw=") << QByteArray("\\00\\\\");
+    QTest::newRow("encode") << QStringList{"base64", "--encode"} << QByteArray("\\0D\\0A")
+                            << QByteArray("DQo=");
+    QTest::newRow("encode code page text")
+        << QStringList{"base64", "--encode"} << QByteArray("€ ") << QByteArray("gCA=");
+}
+
+void Base64Test::cliRoutes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const auto run = vorlix::test::runCli(args, input);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, output);
+    QCOMPARE(run.err, QByteArray());
+}
+
+QTEST_MAIN(Base64Test)
+#include "tst_base64.moc"

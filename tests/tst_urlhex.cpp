@@ -1,0 +1,162 @@
+#include "codecs/urlhex.h"
+
+#include "testutil.h"
+
+#include <QTest>
+
+using namespace vorlix;
+using vorlix::test::visible;
+
+class UrlHexTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decode_data();
+    void decode();
+    void encode_data();
+    void encode();
+    void encodeThenDecodeGivesTextBack();
+    void cliRoutes_data();
+    void cliRoutes();
+};
+
+void UrlHexTest::decode_data()
+{
+    QTest::addColumn<QString>("encoded");
+    QTest::addColumn<QString>("plain");
+
+    QTest::newRow("both marks, either case") << "=41%42=4a"
+                                             << "ABJ";
+    QTest::newRow("decoded = is not read again") << "=3D41"
+                                                 << "=41";
+    QTest::newRow("decoded % is not read again") << "%2541"
+                                                 << "%41";
+    QTest::newRow("soft line break joins the lines") << "=\r\nDEF"
+                                                     << "\u00deF";
+    QTest::newRow("CR LF pairs vanish") << "a\r\nb\r\n"
+                                        << "ab";
+    QTest::newRow("lone LF survives") << "a\nb"
+                                      << "a\nb";
+    QTest::newRow("lone CR survives") << "a\rb"
+                                      << "a\rb";
+    QTest::newRow("CR CR LF LF leaves one pair") << "\r\r\n\n"
+                                                 << "\r\n";
+    QTest::newRow("escapes of CR LF are decoded") << "=0D=0A"
+                                                  << "\r\n";
+    QTest::newRow("high bytes through the code page") << "=80=E4%ff"
+                                                      << "\u20ac\u00e4\u00ff";
+    QTest::newRow("undefined byte as C1 control") << "%8D"
+                                                  << "\u008d";
+    QTest::newRow("NUL") << "=00" << QString(QChar(0));
+    QTest::newRow("plain text copied") << "a+b&c#d"
+                                       << "a+b&c#d";
+    // Bad input.
+    QTest::newRow("mark without digits") << "a=b%"
+                                         << "a=b%";
+    QTest::newRow("mark with one digit at the end") << "x=4"
+                                                    << "x=4";
+    QTest::newRow("mark with one digit, then not hex") << "=4g%4"
+                                                       << "=4g%4";
+    QTest::newRow("double mark") << "==41"
+                                 << "=A";
+    QTest::newRow("non-ASCII digits are not hex") << "=\uff14\uff11"
+                                                  << "=\uff14\uff11";
+    QTest::newRow("characters outside the code page copied") << "\u0100\U0001F600=41"
+                                                             << "\u0100\U0001F600A";
+    QTest::newRow("lone surrogate copied")
+        << QString(QChar(0xD800)) + QStringLiteral("%41") << QString(QChar(0xD800)) + u'A';
+}
+
+void UrlHexTest::decode()
+{
+    QFETCH(QString, encoded);
+    QFETCH(QString, plain);
+    const QString got = urlHexDecode(encoded);
+    QVERIFY2(got == plain, visible(got) + " != " + visible(plain));
+}
+
+void UrlHexTest::encode_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("encoded");
+
+    QTest::newRow("colon and dot") << "a:b.c"
+                                   << "a=3Ab=2Ec";
+    QTest::newRow("leading % chooses the percent form") << "%a b"
+                                                        << "a%20b";
+    QTest::newRow("later % in the = form") << "a%b"
+                                           << "a=25b";
+    QTest::newRow("later % in the percent form") << "%a%b"
+                                                 << "a%25b";
+    QTest::newRow("= in the percent form") << "%a=b"
+                                           << "a%3Db";
+    QTest::newRow("single % gives nothing") << "%"
+                                            << "";
+    QTest::newRow("every escaped character")
+        << "=%:/\\\r\n. ?\u00c4\u00e4\u00dc\u00fc\u00d6\u00f6\u00df"
+        << "=3D=25=3A=2F=5C=0D=0A=2E=20=3F=C4=E4=DC=FC=D6=F6=DF";
+    QTest::newRow("other characters pass") << "Az09&#+\t\u20ac\u00e9\u00ff"
+                                           << "Az09&#+\t\u20ac\u00e9\u00ff";
+    QTest::newRow("escapes are not encoded twice") << "=="
+                                                   << "=3D=3D";
+    QTest::newRow("characters outside the code page pass") << "\u0100\U0001F600"
+                                                           << "\u0100\U0001F600";
+}
+
+void UrlHexTest::encode()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, encoded);
+    const QString got = urlHexEncode(plain);
+    QVERIFY2(got == encoded, visible(got) + " != " + visible(encoded));
+}
+
+void UrlHexTest::encodeThenDecodeGivesTextBack()
+{
+    QRandomGenerator rng(0x5EED0032);
+    // The escaped characters, hex digits that could join an escape, line
+    // breaks, high and unmappable characters and a surrogate pair.
+    const QString alphabet = QStringLiteral(
+        "=%:/\\\r\n. ?\u00c4\u00e4\u00dc\u00fc\u00d6\u00f6\u00df09AFafgz&#+\t\u20ac\u0081\u00ff"
+        "\u0100\U0001F600");
+    for (int round = 0; round < 500; ++round) {
+        const QString plain = vorlix::test::randomText(rng, alphabet, 40);
+        if (plain.startsWith(u'%')) {
+            const QString rest = plain.sliced(1);
+            QVERIFY2(urlHexDecode(urlHexEncode(plain)) == rest, visible(plain));
+        } else {
+            QVERIFY2(urlHexDecode(urlHexEncode(plain)) == plain, visible(plain));
+        }
+    }
+}
+
+void UrlHexTest::cliRoutes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("decode trims the upper pane")
+        << QStringList{QStringLiteral("urlhex")} << QByteArray("  =41%e4  ")
+        << QByteArray("A\xc3\xa4");
+    QTest::newRow("escape option does not matter")
+        << QStringList{QStringLiteral("urlhex"), QStringLiteral("--no-escape")} << QByteArray("=41")
+        << QByteArray("A");
+    QTest::newRow("encode takes the whole lower pane")
+        << QStringList{QStringLiteral("urlhex"), QStringLiteral("--encode")}
+        << QByteArray(" a:b\r\n") << QByteArray("=20a=3Ab=0D=0A");
+}
+
+void UrlHexTest::cliRoutes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const auto run = vorlix::test::runCli(args, input);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, output);
+}
+
+QTEST_GUILESS_MAIN(UrlHexTest)
+#include "tst_urlhex.moc"
