@@ -1,0 +1,441 @@
+#include "app/mainwindow.h"
+#include "app/paneedit.h"
+#include "app/routes.h"
+
+#include "testutil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace vorlix;
+using test::visible;
+
+// The real window, shown offscreen, driven through its controls.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void startUpState();
+    void controlsSitAtTheirPlaces_data();
+    void controlsSitAtTheirPlaces();
+    void focusOrderAndAccessKeys();
+    void formatRules_data();
+    void formatRules();
+    void forcedFormatFromEncodeConvertsUpperPane();
+    void freeFormatAfterForcedStaysTicked();
+    void compareClearsLabel();
+    void directionToggleConvertsNewInput();
+    void clearEmptiesInputOnly();
+    void escapeRerunsEveryFormat_data();
+    void escapeRerunsEveryFormat();
+    void spacesOnlyInputIsEmpty();
+    void encodeDoesNotTrim();
+    void outputNeverConvertsBack_data();
+    void outputNeverConvertsBack();
+    void panesKeepExactText_data();
+    void panesKeepExactText();
+    void typingInTheMiddleOfLoneLineFeeds();
+    void copyFromOutputAcrossSoftBreak();
+
+private:
+    void selectFormat(Format format);
+    static QColor baseColor(const PaneEdit *pane);
+
+    std::unique_ptr<MainWindow> window;
+    QStringList messages;
+};
+
+void MainWindowTest::init()
+{
+    window = std::make_unique<MainWindow>();
+    messages.clear();
+    window->setMessageBox([this](const QString &title, const QString &text) {
+        messages << title + QStringLiteral(": ") + text;
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void MainWindowTest::cleanup()
+{
+    window.reset();
+}
+
+// As a user picks it: through the list, raising its change event.
+void MainWindowTest::selectFormat(Format format)
+{
+    window->coFormat()->setCurrentIndex(int(format));
+    QCOMPARE(window->currentFormat(), int(format));
+}
+
+QColor MainWindowTest::baseColor(const PaneEdit *pane)
+{
+    return pane->viewport()->palette().color(QPalette::Base);
+}
+
+void MainWindowTest::startUpState()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vorlix v0.0.11  -  https://vorlix.example.org"));
+    QCOMPARE(window->objectName(), QStringLiteral("fmMain"));
+    QCOMPARE(window->size(), QSize(653, 305));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    const QStringList formats = {
+        "Hex (ClamAV)",           "URL-Hex (=AB, %AB)", "HTML-Entities (&#123;)",
+        "*sum compare",           "Text md5sum",        "Base64 / UUE",
+        "Text Count",             "Text Compare",       "Text Sort+Unique Lines",
+        "Text Reverse Lines",     "Text Lower Case",    "Text Upper Case",
+        "Text Trim Spaces",       "Text Reverse",       "Regedit Hex",
+        "Lines to Tab",
+    };
+    QComboBox *list = window->coFormat();
+    QCOMPARE(list->count(), formats.size());
+    for (int i = 0; i < list->count(); ++i)
+        QCOMPARE(list->itemText(i), formats[i]);
+    QVERIFY(!list->isEditable());
+    QVERIFY(list->maxVisibleItems() >= list->count());
+
+    QCOMPARE(window->currentFormat(), 0);
+    QCOMPARE(list->currentIndex(), 0);
+    QVERIFY(window->ckHex()->isChecked());
+    QVERIFY(window->ckHex()->isEnabled());
+    QVERIFY(window->ckEscape()->isChecked());
+    QVERIFY(!window->text1()->isReadOnly());
+    QVERIFY(window->text2()->isReadOnly());
+    QCOMPARE(baseColor(window->text1()), window->inputColor());
+    QCOMPARE(baseColor(window->text2()), QColor(0xC0, 0xC0, 0xC0));
+    QVERIFY(!window->btAdd()->isEnabled());
+    QVERIFY(window->btClear()->isEnabled());
+    QVERIFY(window->laCompare()->isHidden());
+    QVERIFY(window->text1()->text().isEmpty());
+    QVERIFY(window->text2()->text().isEmpty());
+}
+
+void MainWindowTest::controlsSitAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("pixels");
+    QTest::newRow("ckHex") << "ckHex" << QRect(4, 0, 117, 21);
+    QTest::newRow("coFormat") << "coFormat" << QRect(128, 0, 177, 21);
+    QTest::newRow("btAdd") << "btAdd" << QRect(308, 0, 77, 21);
+    QTest::newRow("ckEscape") << "ckEscape" << QRect(396, 0, 113, 21);
+    QTest::newRow("btClear") << "btClear" << QRect(516, 0, 65, 21);
+    QTest::newRow("laCompare") << "laCompare" << QRect(584, 4, 65, 17);
+    QTest::newRow("Text1") << "Text1" << QRect(4, 24, 645, 137);
+    QTest::newRow("Text2") << "Text2" << QRect(4, 164, 645, 137);
+}
+
+void MainWindowTest::controlsSitAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, pixels);
+    auto *control = window->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), pixels);
+    if (auto *pane = qobject_cast<PaneEdit *>(control)) {
+        QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap);
+    }
+}
+
+void MainWindowTest::focusOrderAndAccessKeys()
+{
+    const QList<QWidget *> order = {window->text1(),    window->text2(), window->ckHex(),
+                                    window->coFormat(), window->btAdd(), window->ckEscape(),
+                                    window->btClear()};
+    window->btAdd()->setEnabled(true); // a disabled button takes no focus
+    order.first()->setFocus();
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+        QTest::keyClick(order[i], Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), order.last());
+    QCOMPARE(window->ckHex()->text(), QStringLiteral("chi&ffer -> plain text"));
+    QCOMPARE(window->btAdd()->text(), QStringLiteral("&add file..."));
+    QCOMPARE(window->btClear()->text(), QStringLiteral("&clear"));
+    QCOMPARE(window->ckEscape()->text(), QStringLiteral("escape Cr,Lf,Tab"));
+
+    // Every caption shows whole in its box.
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(window->ckHex()),
+                               static_cast<QAbstractButton *>(window->ckEscape())})
+        QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->objectName()));
+}
+
+void MainWindowTest::formatRules_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("forced");
+    QTest::addColumn<bool>("labelShown");
+    QTest::addColumn<bool>("addEnabled");
+    QTest::newRow("Hex") << int(Format::Hex) << false << false << false;
+    QTest::newRow("URL-Hex") << int(Format::UrlHex) << false << false << false;
+    QTest::newRow("HTML") << int(Format::Html) << false << false << false;
+    QTest::newRow("sum compare") << int(Format::SumCompare) << true << true << true;
+    QTest::newRow("md5sum") << int(Format::Md5) << true << false << false;
+    QTest::newRow("Base64") << int(Format::Base64) << false << false << false;
+    QTest::newRow("Count") << int(Format::Count) << true << false << false;
+    QTest::newRow("Compare") << int(Format::Compare) << false << true << false;
+    QTest::newRow("Sort+Unique") << int(Format::Uniq) << true << false << false;
+    QTest::newRow("Reverse Lines") << int(Format::RevLines) << true << false << false;
+    QTest::newRow("Lower") << int(Format::Lower) << true << false << false;
+    QTest::newRow("Upper") << int(Format::Upper) << true << false << false;
+    QTest::newRow("Trim Spaces") << int(Format::Trim) << true << false << false;
+    QTest::newRow("Reverse") << int(Format::Reverse) << false << false << false;
+    QTest::newRow("Regedit Hex") << int(Format::RegHex) << false << false << false;
+    QTest::newRow("Lines to Tab") << int(Format::Lines2Tab) << true << false << false;
+}
+
+// From the encode direction, so forcing shows; the rules do not depend on
+// which format came before.
+void MainWindowTest::formatRules()
+{
+    QFETCH(int, format);
+    QFETCH(bool, forced);
+    QFETCH(bool, labelShown);
+    QFETCH(bool, addEnabled);
+    for (Format before : {Format::Hex, Format::Compare}) {
+        selectFormat(before);
+        window->ckHex()->setChecked(false);
+        selectFormat(Format(format));
+        QCOMPARE(window->ckHex()->isChecked(), forced);
+        QCOMPARE(window->ckHex()->isEnabled(), !forced);
+        QCOMPARE(window->laCompare()->isVisible(), labelShown);
+        QCOMPARE(window->btAdd()->isEnabled(), addEnabled);
+        QCOMPARE(window->text1()->isReadOnly(), !forced);
+        QCOMPARE(window->text2()->isReadOnly(), forced);
+        QCOMPARE(baseColor(forced ? window->text2() : window->text1()), window->outputColor());
+        QCOMPARE(baseColor(forced ? window->text1() : window->text2()), window->inputColor());
+        selectFormat(Format::Hex);
+        window->ckHex()->setChecked(true);
+    }
+}
+
+void MainWindowTest::forcedFormatFromEncodeConvertsUpperPane()
+{
+    window->ckHex()->setChecked(false);
+    window->text2()->setText(QStringLiteral("ab c")); // Hex encodes it into Text1
+    const QString upper = window->text1()->text();
+    QVERIFY(!upper.isEmpty());
+
+    selectFormat(Format::Count);
+    QVERIFY(window->ckHex()->isChecked());
+    QVERIFY(!window->ckHex()->isEnabled());
+    QCOMPARE(window->text1()->text(), upper);
+    QCOMPARE(window->text2()->text(), QStringLiteral("lines\t1\r\nwords\t1\r\nchars\t%1").arg(upper.size()));
+}
+
+void MainWindowTest::freeFormatAfterForcedStaysTicked()
+{
+    window->ckHex()->setChecked(false);
+    selectFormat(Format::Count);
+    selectFormat(Format::Hex);
+    QVERIFY(window->ckHex()->isChecked());
+    QVERIFY(window->ckHex()->isEnabled());
+    QVERIFY(!window->text1()->isReadOnly());
+}
+
+void MainWindowTest::compareClearsLabel()
+{
+    selectFormat(Format::Compare);
+    QLabel *label = window->laCompare();
+    QVERIFY(label->isVisible());
+    QVERIFY(label->text().isEmpty());
+    QCOMPARE(label->palette().color(QPalette::Window), window->palette().color(QPalette::Window));
+    QVERIFY(window->ckHex()->isEnabled());
+    QVERIFY(window->ckHex()->isChecked());
+}
+
+void MainWindowTest::directionToggleConvertsNewInput()
+{
+    window->text1()->setText(QStringLiteral("41"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("A"));
+    window->text2()->setText(QStringLiteral("Hi"));
+    QCOMPARE(window->text1()->text(), QStringLiteral("41")); // Text2 is the output
+
+    QTest::mouseClick(window->ckHex(), Qt::LeftButton, {}, QPoint(8, 10));
+    QVERIFY(!window->ckHex()->isChecked());
+    QCOMPARE(window->text1()->text(), QStringLiteral("4869"));
+    QVERIFY(window->text1()->isReadOnly());
+    QVERIFY(!window->text2()->isReadOnly());
+    QCOMPARE(baseColor(window->text1()), window->outputColor());
+    QCOMPARE(baseColor(window->text2()), window->inputColor());
+
+    // Switching back converts the upper pane again.
+    QTest::mouseClick(window->ckHex(), Qt::LeftButton, {}, QPoint(8, 10));
+    QCOMPARE(window->text2()->text(), QStringLiteral("Hi"));
+}
+
+void MainWindowTest::clearEmptiesInputOnly()
+{
+    window->text1()->setText(QStringLiteral("41"));
+    QTest::mouseClick(window->btClear(), Qt::LeftButton);
+    QVERIFY(window->text1()->text().isEmpty());
+    QCOMPARE(window->text2()->text(), QStringLiteral("A"));
+
+    window->ckHex()->setChecked(false);
+    window->text2()->setText(QStringLiteral("B"));
+    QCOMPARE(window->text1()->text(), QStringLiteral("42"));
+    QTest::mouseClick(window->btClear(), Qt::LeftButton);
+    QVERIFY(window->text2()->text().isEmpty());
+    QCOMPARE(window->text1()->text(), QStringLiteral("42"));
+}
+
+void MainWindowTest::escapeRerunsEveryFormat_data()
+{
+    QTest::addColumn<int>("format");
+    for (const Route &route : routes())
+        QTest::newRow(route.listText) << int(route.format);
+}
+
+// A stale output is replaced by the route's result for the new escape state.
+void MainWindowTest::escapeRerunsEveryFormat()
+{
+    QFETCH(int, format);
+    const Route &route = routes()[size_t(format)];
+    const QString upper = QStringLiteral(" 41\t42\r\n=43 %44 &#69; QUJD\r\n hex:\"x\"=hex(7):41,00 ");
+    const QString stale = QStringLiteral("stale");
+    selectFormat(Format(format));
+    window->text1()->setText(upper);
+    window->text2()->setText(stale);
+
+    window->ckEscape()->click();
+    QVERIFY(!window->ckEscape()->isChecked());
+    const auto expected = runRoute(route, Direction::Decode, upper, stale, false, {});
+    QVERIFY(expected);
+    QCOMPARE(visible(window->text2()->text()), visible(expected->text));
+    if (route.format != Format::Compare)
+        QVERIFY(window->text2()->text() != stale);
+}
+
+void MainWindowTest::spacesOnlyInputIsEmpty()
+{
+    selectFormat(Format::Count);
+    window->text2()->setText(QStringLiteral("kept"));
+    window->text1()->setText(QStringLiteral("   "));
+    QCOMPARE(window->text2()->text(), QStringLiteral("kept"));
+    window->text1()->setText(QStringLiteral("\r\n"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("lines\t2\r\nwords\t1\r\nchars\t2"));
+    // Emptying the input leaves the last result.
+    window->text1()->setText(QString());
+    QCOMPARE(window->text2()->text(), QStringLiteral("lines\t2\r\nwords\t1\r\nchars\t2"));
+}
+
+void MainWindowTest::encodeDoesNotTrim()
+{
+    window->ckHex()->setChecked(false);
+    window->text2()->setText(QStringLiteral("  "));
+    QCOMPARE(window->text1()->text(), QStringLiteral("2020"));
+    selectFormat(Format::UrlHex);
+    QCOMPARE(window->text1()->text(), QStringLiteral("=20=20"));
+}
+
+void MainWindowTest::outputNeverConvertsBack_data()
+{
+    QTest::addColumn<int>("format");
+    for (const Route &route : routes())
+        QTest::newRow(route.listText) << int(route.format);
+}
+
+void MainWindowTest::outputNeverConvertsBack()
+{
+    QFETCH(int, format);
+    const Route &route = routes()[size_t(format)];
+    const QString input = QStringLiteral("  4a 4B\r\nzz =41 QUJD\r\n");
+    selectFormat(Format(format));
+
+    QSignalSpy upperChanged(window->text1(), &PaneEdit::changed);
+    window->text1()->setText(input);
+    QCOMPARE(upperChanged.count(), 1);
+    QCOMPARE(visible(window->text1()->text()), visible(input));
+
+    if (route.forced)
+        return;
+    window->ckHex()->setChecked(false);
+    window->text2()->setText(QString());
+    QSignalSpy lowerChanged(window->text2(), &PaneEdit::changed);
+    window->text2()->setText(input);
+    QCOMPARE(lowerChanged.count(), 1);
+    QCOMPARE(visible(window->text2()->text()), visible(input));
+}
+
+void MainWindowTest::panesKeepExactText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lone CR, lone LF, CR LF") << QStringLiteral("a\rb\nc\r\nd");
+    QTest::newRow("NUL and controls") << QString::fromUtf16(u"\u0000x\u0001\u001b\u007f", 5);
+    QTest::newRow("no-break space, line separator") << QStringLiteral("a\u00a0b\u2028c");
+    QTest::newRow("astral") << QStringLiteral("\U0001F600 \U00010400");
+    QTest::newRow("line longer than a block") << QString(2500, u'q') + u'\n' + u'r';
+}
+
+// Whatever the user's text, the input pane gives it to the converter exactly
+// and the output pane shows the converter's result exactly.
+void MainWindowTest::panesKeepExactText()
+{
+    QFETCH(QString, text);
+    selectFormat(Format::Reverse);
+    window->ckEscape()->setChecked(false);
+    window->ckHex()->setChecked(false);
+    window->text2()->setText(text);
+    QCOMPARE(visible(window->text2()->text()), visible(text));
+    const QString reversed = window->text1()->text();
+    QVERIFY(!reversed.isEmpty());
+
+    window->ckHex()->setChecked(true); // reverses the upper pane back into the lower
+    QCOMPARE(visible(window->text1()->text()), visible(reversed));
+    const auto expected = runRoute(routes()[size_t(Format::Reverse)], Direction::Decode, reversed,
+                                   {}, false, {});
+    QVERIFY(expected);
+    QCOMPARE(visible(window->text2()->text()), visible(expected->text));
+}
+
+void MainWindowTest::typingInTheMiddleOfLoneLineFeeds()
+{
+    PaneEdit *pane = window->text1();
+    pane->setText(QStringLiteral("41\n42\n43"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("A\nB\nC"));
+    pane->setFocus();
+    QTextCursor c = pane->textCursor();
+    c.setPosition(pane->displayPosition(5)); // after "42"
+    pane->setTextCursor(c);
+    QTest::keyClicks(pane, QStringLiteral("44"));
+    QCOMPARE(visible(pane->text()), visible(QStringLiteral("41\n4244\n43")));
+    QCOMPARE(visible(window->text2()->text()), visible(QStringLiteral("A\nBD\nC")));
+    QTest::keyClick(pane, Qt::Key_Return);
+    QCOMPARE(visible(pane->text()), visible(QStringLiteral("41\n4244\r\n\n43")));
+}
+
+void MainWindowTest::copyFromOutputAcrossSoftBreak()
+{
+    // 1500 decoded characters: one line the output pane cuts into two blocks.
+    QString hex;
+    for (int i = 0; i < 1500; ++i)
+        hex += QStringLiteral("%1").arg(0x41 + i % 26, 2, 16);
+    window->text1()->setText(hex);
+    PaneEdit *out = window->text2();
+    QCOMPARE(out->text().size(), 1500);
+    QVERIFY(out->document()->blockCount() >= 2);
+
+    QTextCursor c = out->textCursor();
+    c.setPosition(out->displayPosition(1000));
+    c.setPosition(out->displayPosition(1100), QTextCursor::KeepAnchor);
+    out->setTextCursor(c);
+    out->copy();
+    QCOMPARE(QApplication::clipboard()->text(), out->text().mid(1000, 100));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
