@@ -132,9 +132,6 @@ void MainWindow::createControls()
     fitCaption(m_ckHex);
     fitCaption(m_ckEscape);
 
-    fitCaption(m_ckHex);
-    fitCaption(m_ckEscape);
-
     setTabOrder(m_text1, m_text2);
     setTabOrder(m_text2, m_ckHex);
     setTabOrder(m_ckHex, m_coFormat);
