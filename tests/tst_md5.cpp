@@ -1,0 +1,293 @@
+#include "app/mainwindow.h"
+#include "app/paneedit.h"
+#include "checksum/md5.h"
+#include "checksum/mdlib.h"
+
+#include "testutil.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <cstring>
+
+using namespace vorlix;
+using test::visible;
+
+namespace {
+
+QString hashOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class Md5Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rfc1321Suite_data();
+    void rfc1321Suite();
+    void stringFixWritesOnlyTheDigits();
+    void bytesDigestTheGivenRange();
+    void textDigestsCodePageBytes_data();
+    void textDigestsCodePageBytes();
+    void fileDigestAcrossChunks_data();
+    void fileDigestAcrossChunks();
+    void fileNameOutsideCodePage();
+    void fileProgressAndCancel();
+    void unreadableFileGivesReason_data();
+    void unreadableFileGivesReason();
+    void windowTextMd5();
+    void cliMd5();
+
+private:
+    QTemporaryDir dir;
+};
+
+// The test suite of RFC 1321, appendix A.5.
+void Md5Test::rfc1321Suite_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("digest");
+    QTest::newRow("empty") << QByteArray() << "d41d8cd98f00b204e9800998ecf8427e";
+    QTest::newRow("a") << QByteArray("a") << "0cc175b9c0f1b6a831c399e269772661";
+    QTest::newRow("abc") << QByteArray("abc") << "900150983cd24fb0d6963f7d28e17f72";
+    QTest::newRow("message digest")
+        << QByteArray("message digest") << "f96b697d7cb7938d525a2f31aaf161d0";
+    QTest::newRow("alphabet") << QByteArray("abcdefghijklmnopqrstuvwxyz")
+                              << "c3fcd3d76192e4007dfb496cca67e13b";
+    QTest::newRow("alphanumeric")
+        << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+        << "d174ab98d277d9f5a5611c2c9f419d9f";
+    QTest::newRow("eight times digits")
+        << QByteArray("1234567890").repeated(8) << "57edf4a22be3c955ac49da2e2107b67a";
+}
+
+void Md5Test::rfc1321Suite()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, digest);
+    QCOMPARE(md5Bytes(data, 0, data.size()), digest);
+}
+
+void Md5Test::stringFixWritesOnlyTheDigits()
+{
+    std::array<char, 40> buffer;
+    buffer.fill('#');
+    MDStringFix("abc", 3, buffer.data());
+    QCOMPARE(QByteArray(buffer.data(), 32), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
+    for (size_t i = 32; i < buffer.size(); ++i)
+        QCOMPARE(buffer[i], '#');
+
+    buffer.fill('#');
+    MDStringFix(nullptr, 0, buffer.data());
+    QCOMPARE(QByteArray(buffer.data(), 32), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
+}
+
+void Md5Test::bytesDigestTheGivenRange()
+{
+    const QByteArray bytes("xxabcyy");
+    QCOMPARE(md5Bytes(bytes, 2, 3), hashOf("abc"));
+    QCOMPARE(md5Bytes(bytes, 7, 0), hashOf(QByteArray()));
+    QCOMPARE(md5Bytes(bytes, 0, 0), hashOf(QByteArray()));
+}
+
+void Md5Test::textDigestsCodePageBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("spaces at both ends kept") << " a " << QByteArray(" a ");
+    QTest::newRow("CR LF digested") << "a\r\nb" << QByteArray("a\r\nb");
+    QTest::newRow("euro sign is 80") << QStringLiteral("\u20ac") << QByteArray("\x80");
+    QTest::newRow("latin-1 range one byte")
+        << QStringLiteral("\u00e9\u00ff") << QByteArray("\xe9\xff");
+    QTest::newRow("outside page is ?") << QStringLiteral("\u0142\u0144") << QByteArray("??");
+    QTest::newRow("astral is one ?") << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
+    QTest::newRow("NUL digested") << QString(QChar(0)) << QByteArray(1, '\0');
+}
+
+void Md5Test::textDigestsCodePageBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(textMd5(text), hashOf(bytes));
+}
+
+void Md5Test::fileDigestAcrossChunks_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("empty") << qint64(0);
+    QTest::newRow("one byte") << qint64(1);
+    QTest::newRow("one chunk less one") << mdChunkSize - 1;
+    QTest::newRow("exactly one chunk") << mdChunkSize;
+    QTest::newRow("one chunk and one byte") << mdChunkSize + 1;
+    QTest::newRow("three chunks and a half") << 3 * mdChunkSize + mdChunkSize / 2;
+}
+
+void Md5Test::fileDigestAcrossChunks()
+{
+    QFETCH(qint64, size);
+    QRandomGenerator rng{quint32(size)};
+    QByteArray data(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        data[i] = char(rng.bounded(256));
+    const QString path = dir.filePath(QStringLiteral("chunks.bin"));
+    QVERIFY(writeFile(path, data));
+
+    const FileDigest d = md5File(path);
+    QCOMPARE(d.status, MDStatus::Ok);
+    QCOMPARE(d.digest, hashOf(data));
+    QVERIFY(d.error.isEmpty());
+}
+
+void Md5Test::fileNameOutsideCodePage()
+{
+    // Neither name survives a Windows-1252 round trip.
+    for (const QString &name :
+         {QStringLiteral("\u0142\u00f3d\u017a.txt"), QStringLiteral("\u65e5\u672c \U0001F600")}) {
+        const QString path = dir.filePath(name);
+        QVERIFY(writeFile(path, "content"));
+        const FileDigest d = md5File(path);
+        QCOMPARE(d.status, MDStatus::Ok);
+        QCOMPARE(d.digest, hashOf("content"));
+    }
+}
+
+void Md5Test::fileProgressAndCancel()
+{
+    const QByteArray data(2 * mdChunkSize + 5, 'z');
+    const QString path = dir.filePath(QStringLiteral("progress.bin"));
+    QVERIFY(writeFile(path, data));
+
+    QList<qint64> seen;
+    const FileDigest whole = md5File(path, [&](qint64 done, qint64 total) {
+        seen.append(done);
+        return total == data.size();
+    });
+    QCOMPARE(whole.status, MDStatus::Ok);
+    QCOMPARE(seen, (QList<qint64>{mdChunkSize, 2 * mdChunkSize, data.size()}));
+
+    std::array<char, 33> buffer;
+    buffer.fill(' ');
+    int calls = 0;
+    const MDStatus stopped =
+        MDFile(path, buffer.data(), [&](qint64, qint64) { return ++calls < 2; });
+    QCOMPARE(stopped, MDStatus::Cancelled);
+    QCOMPARE(calls, 2); // stops right after the chunk that asked
+    QCOMPARE(QByteArray(buffer.data(), 32), QByteArray(32, ' '));
+    QCOMPARE(md5File(path, [](qint64, qint64) { return false; }).digest, QString());
+}
+
+void Md5Test::unreadableFileGivesReason_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "no-such-file"
+                             << "No such file or directory";
+    QTest::newRow("directory") << "a-folder"
+                               << "Is a directory";
+    QTest::newRow("no permission") << "locked"
+                                   << "Permission denied";
+}
+
+void Md5Test::unreadableFileGivesReason()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString path = dir.filePath(name);
+    if (name == u"a-folder") {
+        QVERIFY(QDir(dir.path()).mkpath(name));
+    } else if (name == u"locked") {
+        QVERIFY(writeFile(path, "secret"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without permission (root)");
+    }
+    std::array<char, 33> buffer;
+    buffer.fill(' ');
+    QString error;
+    QCOMPARE(MDFile(path, buffer.data(), {}, &error), MDStatus::Unreadable);
+    QVERIFY2(error.contains(reason, Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(QByteArray(buffer.data(), 32), QByteArray(32, ' '));
+
+    const FileDigest d = md5File(path);
+    QCOMPARE(d.status, MDStatus::Unreadable);
+    QVERIFY(d.digest.isEmpty());
+    QVERIFY2(d.error.contains(reason, Qt::CaseInsensitive), qPrintable(d.error));
+}
+
+void Md5Test::windowTextMd5()
+{
+    MainWindow window;
+    window.show();
+    window.coFormat()->setCurrentIndex(window.coFormat()->findText(QStringLiteral("Text md5sum")));
+    PaneEdit *upper = window.text1();
+    PaneEdit *lower = window.text2();
+
+    upper->setText(QStringLiteral("abc"));
+    QCOMPARE(lower->text(), hashOf("abc"));
+
+    // Spaces only: the empty-input rule keeps the last digest.
+    upper->setText(QStringLiteral("   "));
+    QCOMPARE(lower->text(), hashOf("abc"));
+
+    upper->setText(QStringLiteral("abc "));
+    QCOMPARE(lower->text(), hashOf("abc "));
+
+    // Typed lines reach the digest with the CR LF the pane holds.
+    upper->setText(QString());
+    upper->setFocus();
+    QTest::keyClicks(upper, QStringLiteral("ab"));
+    QTest::keyClick(upper, Qt::Key_Return);
+    QTest::keyClicks(upper, QStringLiteral("cd"));
+    QCOMPARE(upper->text(), QStringLiteral("ab\r\ncd"));
+    QCOMPARE(lower->text(), hashOf("ab\r\ncd"));
+
+    // Characters the page cannot hold are digested as its default character.
+    upper->setText(QStringLiteral("x\u0142"));
+    const QString withL = lower->text();
+    upper->setText(QStringLiteral("x\u4e00"));
+    QCOMPARE(lower->text(), withL);
+    QCOMPARE(withL, hashOf("x?"));
+
+    // Always the 32 digits alone, whatever the length of the text.
+    upper->setText(QString(100000, u'q') + QStringLiteral("\r\n"));
+    QCOMPARE(lower->text().size(), 32);
+    QCOMPARE(lower->text(), hashOf(QByteArray(100000, 'q') + "\r\n"));
+
+    // Clearing keeps the last digest.
+    const QString last = lower->text();
+    QTest::mouseClick(window.btClear(), Qt::LeftButton);
+    QVERIFY(upper->text().isEmpty());
+    QCOMPARE(lower->text(), last);
+}
+
+void Md5Test::cliMd5()
+{
+    const auto run = test::runCli({QStringLiteral("md5")}, "a\r\n\xe2\x82\xac ");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, hashOf("a\r\n\x80 ").toLatin1());
+
+    const auto spaces = test::runCli({QStringLiteral("md5")}, "   ");
+    QCOMPARE(spaces.exitCode, 0);
+    QVERIFY(spaces.out.isEmpty());
+}
+
+QTEST_MAIN(Md5Test)
+#include "tst_md5.moc"
