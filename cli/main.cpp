@@ -34,10 +34,12 @@ bool writeStdout(const QByteArray &bytes)
            && std::fflush(stdout) == 0;
 }
 
-// Strict UTF-8, a leading byte order mark kept as a character.
+// Strict UTF-8, a leading byte order mark kept as a character. Stateless, so
+// a sequence cut off at the end is an error too.
 std::optional<QString> decodeUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;
