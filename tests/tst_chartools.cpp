@@ -1,4 +1,5 @@
 #include "app/routes.h"
+#include "text/stringkit.h"
 #include "tools/chartools.h"
 
 #include "testutil.h"
@@ -73,6 +74,15 @@ QString reverseReference(QString s, bool escape)
     return out;
 }
 
+// One vorlix-cli run on UTF-8 text; the result decoded again.
+QString cliText(const QStringList &args, const QString &input)
+{
+    const auto r = vorlix::test::runCli(args, input.toUtf8());
+    if (r.exitCode != 0)
+        qWarning() << "vorlix-cli" << args << "exit" << r.exitCode << r.err;
+    return QString::fromUtf8(r.out);
+}
+
 } // namespace
 
 class CharToolsTest : public QObject
@@ -96,6 +106,9 @@ private Q_SLOTS:
     void reverseEncodeDirection();
     void cli_data();
     void cli();
+    void cliReverseTwiceGivesTextBack();
+    void cliCountMatchesSplitting();
+    void cliTrimLeavesWordsInPlace();
 };
 
 void CharToolsTest::normalise_data()
@@ -320,6 +333,67 @@ void CharToolsTest::cli()
     const auto r = vorlix::test::runCli(args, input);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, expected);
+}
+
+void CharToolsTest::cliReverseTwiceGivesTextBack()
+{
+    // Through the real program, so a pair broken anywhere between stdin and
+    // stdout shows as U+FFFD and the texts differ.
+    QRandomGenerator rng(20261222);
+    for (int i = 0; i < 250; ++i) {
+        const QString s = randomChars(rng, 30) + QStringLiteral("x");
+        const QString once = cliText({QStringLiteral("reverse")}, s);
+        QCOMPARE(visible(cliText({QStringLiteral("reverse")}, once)), visible(trimSpaces32(s)));
+
+        const QStringList encode = {QStringLiteral("reverse"), QStringLiteral("--encode")};
+        QCOMPARE(visible(cliText(encode, cliText(encode, s))), visible(s));
+
+        // Without escaping the CRs go and every LF comes back as CR LF.
+        const QStringList plain = {QStringLiteral("reverse"), QStringLiteral("--encode"),
+                                   QStringLiteral("--no-escape")};
+        QString lines = s;
+        lines.remove(u'\r').replace(u'\n', QStringLiteral("\r\n"));
+        QCOMPARE(visible(cliText(plain, cliText(plain, s))), visible(lines));
+    }
+}
+
+void CharToolsTest::cliCountMatchesSplitting()
+{
+    QRandomGenerator rng(77);
+    for (int i = 0; i < 300; ++i) {
+        const QString s = randomChars(rng, 30);
+        const QString out = cliText({QStringLiteral("count")}, s);
+        if (trimSpaces32(s).isEmpty()) {
+            QCOMPARE(out, QString()); // empty input: nothing written
+            continue;
+        }
+        QString noCr = s;
+        noCr.remove(u'\r'); // a CR is no gap between words
+        const qsizetype words =
+            noCr.split(QRegularExpression(QStringLiteral("[ \\t\\n]+")), Qt::SkipEmptyParts).size();
+        QCOMPARE(visible(out), visible(report(int(s.count(u'\n')) + 1,
+                                              int(std::max<qsizetype>(words, 1)), int(s.size()))));
+    }
+}
+
+void CharToolsTest::cliTrimLeavesWordsInPlace()
+{
+    QRandomGenerator rng(31337);
+    const QRegularExpression anyWhitespace(QStringLiteral("[ \\t\\r\\n]+"));
+    for (int i = 0; i < 300; ++i) {
+        const QString s = randomChars(rng, 30) + QStringLiteral("a");
+        const QString kept = cliText({QStringLiteral("trim")}, s);
+        const QString flat = cliText({QStringLiteral("trim"), QStringLiteral("--no-escape")}, s);
+        QCOMPARE(visible(flat), visible(collapseReference(s, QStringLiteral(" \\t\\r\\n"))));
+        // With escaping the lines stay: the same words, only spaces changed.
+        QVERIFY2(!kept.contains(u'\t') && !kept.contains(QStringLiteral("  ")) &&
+                     !kept.startsWith(u' ') && !kept.endsWith(u' '),
+                 visible(kept));
+        QCOMPARE(kept.count(u'\r'), s.count(u'\r'));
+        QCOMPARE(kept.count(u'\n'), s.count(u'\n'));
+        QCOMPARE(kept.split(anyWhitespace, Qt::SkipEmptyParts),
+                 s.split(anyWhitespace, Qt::SkipEmptyParts));
+    }
 }
 
 QTEST_GUILESS_MAIN(CharToolsTest)
