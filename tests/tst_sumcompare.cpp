@@ -1,0 +1,257 @@
+#include "app/mainwindow.h"
+#include "app/paneedit.h"
+#include "checksum/sumcompare.h"
+#include "text/codepage.h"
+
+#include "testutil.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace vorlix;
+using test::visible;
+
+namespace {
+
+// The compare as its steps are written, scanning to the end of the list for
+// every line, to check the one-pass group scan against.
+QString fullScanReport(const QString &input)
+{
+    QString joined = input;
+    joined.replace(u'\r', u'\n');
+    QStringList list = joined.split(u'\n', Qt::SkipEmptyParts);
+    if (list.size() < 2)
+        return {};
+    const auto trimSpaces = [](QString e) {
+        while (e.startsWith(u' '))
+            e.remove(0, 1);
+        while (e.endsWith(u' '))
+            e.chop(1);
+        return e;
+    };
+    const QString first = list.first();
+    qsizetype p = trimSpaces(first).indexOf(u' ') + 1;
+    if (p == 0)
+        p = first.indexOf(u'\t') + 1;
+    if (p == 0)
+        return {};
+    const qsizetype length = p - 1;
+    for (QString &e : list) {
+        e = trimSpaces(e);
+        e = lowerCase(e.left(length)) + e.mid(length);
+    }
+    std::sort(list.begin(), list.end(),
+              [](const QString &a, const QString &b) { return QStringView(a) < QStringView(b); });
+    QString ok = QStringLiteral("OK:\r\n");
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].isEmpty())
+            continue;
+        bool matched = false;
+        for (qsizetype j = i + 1; j < list.size(); ++j) {
+            if (list[j].isEmpty())
+                continue;
+            if (list[j].left(length) == list[i].left(length)) {
+                ok += list[j] + QStringLiteral("\r\n");
+                list[j].clear();
+                matched = true;
+            } else if (matched) {
+                break;
+            }
+        }
+        if (matched) {
+            ok += list[i] + QStringLiteral("\r\n");
+            list[i].clear();
+        }
+    }
+    QString report = QStringLiteral("\r\n") + ok;
+    for (const QString &e : list) {
+        if (!e.isEmpty())
+            report = e + QStringLiteral("\r\n") + report;
+    }
+    return QStringLiteral("DIFF:\r\n") + report;
+}
+
+void selectFormat(MainWindow &window, const QString &listText)
+{
+    window.coFormat()->setCurrentIndex(window.coFormat()->findText(listText));
+}
+
+} // namespace
+
+class SumCompareTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void report_data();
+    void report();
+    void inputLeftUnchanged();
+    void groupScanMatchesFullScan();
+    void sumLines_data();
+    void sumLines();
+    void window();
+    void cli();
+};
+
+void SumCompareTest::report_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("one line gives nothing") << "abc x"
+                                            << "";
+    QTest::newRow("first line without space or TAB gives nothing") << "abcd\r\nab x\r\nab x"
+                                                                   << "";
+    QTest::newRow("distinct digests under DIFF in descending order")
+        << "111 a\r\n333 c\r\n222 b"
+        << "DIFF:\r\n333 c\r\n222 b\r\n111 a\r\n\r\nOK:\r\n";
+    QTest::newRow("two equal lines form a group") << "abc f\r\nabc f"
+                                                  << "DIFF:\r\n\r\nOK:\r\nabc f\r\nabc f\r\n";
+    QTest::newRow("digest case folded, rest of line kept")
+        << "ABC File\r\nabc g"
+        << "DIFF:\r\n\r\nOK:\r\nabc g\r\nabc File\r\n";
+    QTest::newRow("group of three: second, third, first")
+        << "aa 3\r\naa 1\r\naa 2"
+        << "DIFF:\r\n\r\nOK:\r\naa 2\r\naa 3\r\naa 1\r\n";
+    QTest::newRow("groups ascending, singles descending")
+        << "bb 1\r\naa 1\r\ncc 9\r\nbb 2\r\naa 2\r\n00 0"
+        << "DIFF:\r\ncc 9\r\n00 0\r\n\r\nOK:\r\naa 2\r\naa 1\r\nbb 2\r\nbb 1\r\n";
+    QTest::newRow("spaces-only line left out but counted") << "aa x\r\n    "
+                                                           << "DIFF:\r\naa x\r\n\r\nOK:\r\n";
+    QTest::newRow("spaces-only line between two lines") << "aa x\r\n   \r\naa x"
+                                                        << "DIFF:\r\n\r\nOK:\r\naa x\r\naa x\r\n";
+    QTest::newRow("lines trimmed of spaces only") << "  aa x  \r\n\taa y"
+                                                  << "DIFF:\r\naa x\r\n\taa y\r\n\r\nOK:\r\n";
+    QTest::newRow("empty lines and lone CR end lines") << "\r\n\r\naa x\raa x\r\n\r\n"
+                                                       << "DIFF:\r\n\r\nOK:\r\naa x\r\naa x\r\n";
+    QTest::newRow("TAB separator of the first line") << "abc\tx\r\nABC\ty"
+                                                     << "DIFF:\r\n\r\nOK:\r\nabc\ty\r\nabc\tx\r\n";
+    QTest::newRow("TAB position counts leading spaces, keys run into the name")
+        << "  AB\tXy\r\nab\txY"
+        << "DIFF:\r\n\r\nOK:\r\nab\txy\r\nab\txY\r\n";
+    QTest::newRow("TAB position past the digest splits a would-be group")
+        << "  ab\tx\r\nab\ty"
+        << "DIFF:\r\nab\ty\r\nab\tx\r\n\r\nOK:\r\n";
+    QTest::newRow("other lines cut at the first line's length whatever their separator")
+        << "aa x\r\naa\ty"
+        << "DIFF:\r\n\r\nOK:\r\naa x\r\naa\ty\r\n";
+    QTest::newRow("shorter first digest compares longer ones on its length")
+        << "1234 a\r\n123456 b\r\n123499 c"
+        << "DIFF:\r\n\r\nOK:\r\n123456 b\r\n123499 c\r\n1234 a\r\n";
+    QTest::newRow("32-digit first digest compares 40-digit ones on 32")
+        << QString(32, u'e') + " a\r\n" + QString(32, u'f') + "00000000 b\r\n" + QString(32, u'f') +
+               "11111111 c"
+        << "DIFF:\r\n" + QString(32, u'e') + " a\r\n\r\nOK:\r\n" + QString(32, u'f') +
+               "11111111 c\r\n" + QString(32, u'f') + "00000000 b\r\n";
+    QTest::newRow("line shorter than the digest is its own key")
+        << "abcd x\r\nab\r\nab"
+        << "DIFF:\r\nabcd x\r\n\r\nOK:\r\nab\r\nab\r\n";
+    QTest::newRow("digest length zero puts every line in one group")
+        << "\tabc\r\n\tdef\r\n\tabc"
+        << "DIFF:\r\n\r\nOK:\r\n\tabc\r\n\tdef\r\n\tabc\r\n";
+}
+
+void SumCompareTest::report()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, report);
+    const QString got = chksum(input);
+    QVERIFY2(got == report, visible(got).constData());
+    QCOMPARE(fullScanReport(input), report);
+}
+
+void SumCompareTest::inputLeftUnchanged()
+{
+    const QString input = QStringLiteral("AB x\r\nab y");
+    const QString copy = input;
+    chksum(input);
+    QCOMPARE(input, copy);
+}
+
+// Random lists with few distinct digests, so groups, case variants, short
+// lines and blank lines all occur.
+void SumCompareTest::groupScanMatchesFullScan()
+{
+    QRandomGenerator rng(5303);
+    const QStringList digests = {QStringLiteral("ab"), QStringLiteral("AB"), QStringLiteral("ac"),
+                                 QStringLiteral("b"),  QStringLiteral("ba"), QStringLiteral("a")};
+    const QStringList separators = {QStringLiteral(" "), QStringLiteral("\t"), QString()};
+    const QStringList breaks = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                                QStringLiteral("\r\n   \r\n")};
+    for (int round = 0; round < 500; ++round) {
+        QString input;
+        const int lines = 2 + int(rng.bounded(12));
+        for (int i = 0; i < lines; ++i) {
+            if (rng.bounded(5) == 0)
+                input += QStringLiteral(" ");
+            input += digests[int(rng.bounded(int(digests.size())))];
+            input += separators[int(rng.bounded(int(separators.size())))];
+            input += test::randomText(rng, QStringLiteral("xyXY "), 2);
+            input += breaks[int(rng.bounded(int(breaks.size())))];
+        }
+        const QString expected = fullScanReport(input);
+        QVERIFY2(chksum(input) == expected, visible(input).constData());
+    }
+}
+
+void SumCompareTest::sumLines_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("result");
+    const QString line =
+        sumLine(QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"), QStringLiteral("/tmp/a b"));
+    QTest::newRow("line layout") << QString()
+                                 << "\r\nd41d8cd98f00b204e9800998ecf8427e md5:/tmp/a b";
+    QTest::newRow("appended after CR LF") << "x"
+                                          << "x\r\n" + line;
+    QTest::newRow("spaces at the start go") << "  x "
+                                            << "x \r\n" + line;
+    QTest::newRow("TAB at the start stays") << "\tx"
+                                            << "\tx\r\n" + line;
+}
+
+void SumCompareTest::sumLines()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, result);
+    const QString line =
+        sumLine(QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"), QStringLiteral("/tmp/a b"));
+    QCOMPARE(appendSumLine(list, line), result);
+}
+
+void SumCompareTest::window()
+{
+    MainWindow window;
+    window.show();
+    selectFormat(window, QStringLiteral("*sum compare"));
+    QVERIFY(window.btAdd()->isEnabled());
+    PaneEdit *upper = window.text1();
+    PaneEdit *lower = window.text2();
+
+    upper->setText(QStringLiteral("aa x\r\nAA y"));
+    QCOMPARE(lower->text(), QStringLiteral("DIFF:\r\n\r\nOK:\r\naa y\r\naa x\r\n"));
+    // Spaces only: nothing to convert, the report stays.
+    upper->setText(QStringLiteral("   "));
+    QCOMPARE(lower->text(), QStringLiteral("DIFF:\r\n\r\nOK:\r\naa y\r\naa x\r\n"));
+    // One line: an empty report is written too.
+    upper->setText(QStringLiteral("  aa x"));
+    QCOMPARE(lower->text(), QString());
+}
+
+void SumCompareTest::cli()
+{
+    const auto run = test::runCli({QStringLiteral("sumcompare")}, "bb x\nAA y\r\naa z\n");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("DIFF:\r\nbb x\r\n\r\nOK:\r\naa z\r\naa y\r\n"));
+
+    const auto single = test::runCli({QStringLiteral("sumcompare")}, "aa x\n");
+    QCOMPARE(single.exitCode, 0);
+    QVERIFY(single.out.isEmpty());
+}
+
+QTEST_MAIN(SumCompareTest)
+#include "tst_sumcompare.moc"
