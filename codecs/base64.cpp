@@ -5,6 +5,7 @@
 
 #include <array>
 #include <exception>
+#include <new>
 
 namespace vorlix {
 
@@ -143,8 +144,11 @@ void b64DecodeBytes(QByteArray src, QByteArray &dst, const MessageSink &message)
             d[3 * k + 2] = uchar(c * 64 + e);
         }
         dst.truncate(m / 4 * 3 - p);
-    } catch (const std::exception &e) {
+    } catch (const std::bad_alloc &) {
         // The callers go on with what was decoded, as if decoding had finished.
+        if (message)
+            message(messageTitle, QStringLiteral("Out of memory."));
+    } catch (const std::exception &e) {
         if (message)
             message(messageTitle, QString::fromLocal8Bit(e.what()));
     }

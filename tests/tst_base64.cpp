@@ -5,9 +5,13 @@
 
 #include "testutil.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <new>
 
@@ -68,6 +72,7 @@ private Q_SLOTS:
     void failedDecodeShowsMessage_data();
     void failedDecodeShowsMessage();
     void failedDecodeInWindow();
+    void failedDecodeShowsRealMessageBox();
     void cliRoutes_data();
     void cliRoutes();
 };
@@ -335,7 +340,7 @@ void Base64Test::failedDecodeShowsMessage()
     QCOMPARE(plain, QString());
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown.first().first, QStringLiteral("Vorlix"));
-    QCOMPARE(messages.shown.first().second, QString::fromLatin1(std::bad_alloc().what()));
+    QCOMPARE(messages.shown.first().second, QStringLiteral("Out of memory."));
 
     QByteArray dst("old");
     calls = 0;
@@ -364,6 +369,38 @@ void Base64Test::failedDecodeInWindow()
     window.text1()->setText(QStringLiteral("QUJD"));
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown.first().first, QStringLiteral("Vorlix"));
+    QCOMPARE(window.text2()->text(), QString());
+}
+
+// Without a seam set, the window's own modal box appears, titled "Vorlix" with
+// an OK button; once it is closed the conversion finishes.
+void Base64Test::failedDecodeShowsRealMessageBox()
+{
+    MainWindow window;
+    window.show();
+    window.coFormat()->setCurrentIndex(window.coFormat()->findText(QStringLiteral("Base64 / UUE")));
+    b64SetAllocHook([](qsizetype) { throw std::bad_alloc(); });
+    QString title;
+    QString text;
+    bool hadOk = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        hadOk = ok != nullptr && box->buttons().size() == 1;
+        if (ok)
+            ok->click();
+        else
+            box->reject();
+    });
+    window.text2()->setText(QStringLiteral("junk"));
+    window.text1()->setText(QStringLiteral("QUJD"));
+    QCOMPARE(title, QStringLiteral("Vorlix"));
+    QCOMPARE(text, QStringLiteral("Out of memory."));
+    QVERIFY(hadOk);
     QCOMPARE(window.text2()->text(), QString());
 }
 
