@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev libbenchmark-dev xvfb xauth)
+packages=(cmake ninja-build g++ qt6-base-dev libbenchmark-dev xvfb xauth xdotool xclip)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Drives the real window under a virtual X server, as a user would: clicks,
+# typing, the format list, the direction box, paste, and copy read back
+# through the clipboard.
+# usage: window_smoke.sh path/to/vorlix
+set -euo pipefail
+
+app=$1
+if [ -z "${VORLIX_SMOKE_DISPLAY:-}" ]; then
+    exec env VORLIX_SMOKE_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+export QT_QPA_PLATFORM=xcb
+
+"$app" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+for _ in $(seq 100); do
+    xdotool search --name '^Vorlix v0\.0\.11' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool search --name '^Vorlix v0\.0\.11' >/dev/null || { echo "FAIL: no window"; exit 1; }
+sleep 0.5
+
+# Without a window manager the client area sits at 106,133.
+upper=(300 200)
+lower=(300 360)
+format_list=(300 143)
+direction_box=(112 143)
+
+failures=0
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+key() { xdotool key --delay 30 "$@"; sleep 0.3; }
+type_text() { xdotool type --delay 20 "$1"; sleep 0.4; }
+
+# Copies a pane's whole text and prints it as hex bytes.
+pane_bytes() {
+    click "$1" "$2"
+    key ctrl+a ctrl+c
+    xclip -o -selection clipboard | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'
+}
+
+expect() {
+    local what=$1 got=$2 want=$3
+    if [ "$got" = "$want" ]; then
+        echo "PASS: $what"
+    else
+        echo "FAIL: $what: got '$got', want '$want'"
+        failures=$((failures + 1))
+    fi
+}
+
+hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
+
+# 1. Typing hex into the upper pane decodes it into the lower one.
+click "${upper[@]}"
+type_text "48656c6c6f"
+expect "typed hex decodes" "$(pane_bytes "${lower[@]}")" "$(hex Hello)"
+
+# 2. The format list, opened with the mouse: "Text Upper Case" is 11 down.
+click "${format_list[@]}"
+key $(printf 'Down %.0s' $(seq 11)) Return
+expect "upper case of the upper pane" "$(pane_bytes "${lower[@]}")" "$(hex 48656C6C6F)"
+
+# 3. Pasting lines: every pasted line break becomes CR LF.
+printf 'ab\ncd' | xclip -i -selection clipboard
+click "${upper[@]}"
+key ctrl+a ctrl+v
+expect "pasted lines, CR LF" "$(pane_bytes "${upper[@]}")" "$(printf 'ab\r\ncd' | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')"
+expect "converted at once" "$(pane_bytes "${lower[@]}")" "$(printf 'AB\r\nCD' | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')"
+
+# 4. Base64 (5 down from the top), encode direction: type into the lower pane.
+click "${format_list[@]}"
+key Home $(printf 'Down %.0s' $(seq 5)) Return
+click "${direction_box[@]}"
+click "${lower[@]}"
+key ctrl+a
+type_text "Hi"
+expect "encode into the upper pane" "$(pane_bytes "${upper[@]}")" "$(hex SGk=)"
+
+# 5. The output pane is read-only: typing there changes nothing.
+click "${upper[@]}"
+type_text "zz"
+expect "read-only output pane" "$(pane_bytes "${upper[@]}")" "$(hex SGk=)"
+
+if [ "$failures" -ne 0 ]; then
+    import -window root "${TMPDIR:-/tmp}/vorlix-smoke-failure.png" 2>/dev/null || true
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "window smoke: all checks passed"
