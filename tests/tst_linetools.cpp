@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace vorlix;
 using vorlix::test::visible;
 
@@ -63,6 +65,36 @@ QString lines2tabReference(const QString &text)
     return blocks.join(QStringLiteral("\r\n"));
 }
 
+// One vorlix-cli run on UTF-8 text; the result decoded again.
+QString cliText(const QStringList &args, const QString &input)
+{
+    const auto r = vorlix::test::runCli(args, input.toUtf8());
+    if (r.exitCode != 0)
+        qWarning() << "vorlix-cli" << args << "exit" << r.exitCode << r.err;
+    return QString::fromUtf8(r.out);
+}
+
+// Lines of a few whole characters, so repeats are common, with every kind of break.
+QString randomLines(QRandomGenerator &rng, int maxLines)
+{
+    static const QStringList breaks = {QStringLiteral("\r\n"), QStringLiteral("\r\n"),
+                                       QStringLiteral("\n"), QStringLiteral("\r"),
+                                       QStringLiteral("\r\n\r\n")};
+    static const QStringList chars = {QStringLiteral("a"),      QStringLiteral("A"),
+                                      QStringLiteral("b"),      QStringLiteral(" "),
+                                      QStringLiteral("\t"),     QStringLiteral("\u00E9"),
+                                      QStringLiteral("\uFF21"), grin};
+    const int n = int(rng.bounded(maxLines + 1));
+    QString s;
+    for (int i = 0; i < n; ++i) {
+        const int length = int(rng.bounded(4));
+        for (int k = 0; k < length; ++k)
+            s += chars.at(int(rng.bounded(int(chars.size()))));
+        s += breaks.at(int(rng.bounded(int(breaks.size()))));
+    }
+    return s;
+}
+
 } // namespace
 
 class LineToolsTest : public QObject
@@ -80,6 +112,9 @@ private Q_SLOTS:
     void toTab();
     void toTabMatchesSplitting();
     void cli();
+    void cliUniqSortedAndUnique();
+    void cliRevLinesReversesPieces();
+    void cliToTabMatchesSplitting();
 };
 
 void LineToolsTest::uniq_data()
@@ -254,6 +289,66 @@ void LineToolsTest::cli()
     const auto r = vorlix::test::runCli({QStringLiteral("uniq")}, "  b\r\na\r\nb\r\nB  ");
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QByteArray("B\r\na\r\nb\r\n"));
+}
+
+void LineToolsTest::cliUniqSortedAndUnique()
+{
+    QRandomGenerator rng(5150);
+    for (int i = 0; i < 300; ++i) {
+        const QString s = randomLines(rng, 12);
+        const QString out = cliText({QStringLiteral("uniq")}, s);
+        const QString trimmed = trimSpaces32(s);
+        QStringList pieces =
+            trimmed.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+        if (pieces.size() <= 1) {
+            QCOMPARE(visible(out), visible(trimmed)); // nothing to sort
+            continue;
+        }
+        QVERIFY2(out.endsWith(QStringLiteral("\r\n")), visible(out));
+        QStringList lines = out.split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            QVERIFY2(QString::compare(lines[k - 1], lines[k]) < 0, visible(out));
+        pieces.removeDuplicates();
+        pieces.sort();
+        QCOMPARE(lines, pieces);
+    }
+}
+
+void LineToolsTest::cliRevLinesReversesPieces()
+{
+    QRandomGenerator rng(8086);
+    for (int i = 0; i < 300; ++i) {
+        const QString s = randomLines(rng, 8) + QStringLiteral("ab");
+        const QString out = cliText({QStringLiteral("revlines")}, s);
+        QString text = s;
+        text.remove(u'\r');
+        QStringList expected = trimSpaces32(text).split(u'\n');
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(visible(out),
+                 visible(expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+}
+
+void LineToolsTest::cliToTabMatchesSplitting()
+{
+    QRandomGenerator rng(6502);
+    for (int i = 0; i < 300; ++i) {
+        const QString s = randomLines(rng, 10);
+        const QString out = cliText({QStringLiteral("lines2tab")}, s);
+        if (trimSpaces32(s).isEmpty()) {
+            QCOMPARE(out, QString());
+            continue;
+        }
+        QCOMPARE(visible(out), visible(lines2tabReference(trimSpaces32(s))));
+        // No empty record and no empty column, whatever the breaks.
+        if (out.isEmpty())
+            continue; // only blanks: nothing to write
+        for (const QString &record : out.split(QStringLiteral("\r\n"))) {
+            for (const QString &field : record.split(u'\t'))
+                QVERIFY2(!field.isEmpty(), visible(out));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(LineToolsTest)
