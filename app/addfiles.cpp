@@ -19,7 +19,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <memory>
 
 namespace vorlix {
 
@@ -149,14 +148,15 @@ void addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int prog
     const QPointer<PaneEdit> target(pane);
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<QProgressDialog> dialog;
+    // Guarded: closing the window while events are processed deletes its children.
+    QPointer<QProgressDialog> dialog;
     QStringList unreadable;
 
     // Shows where the selection is once it has taken a while and lets the
     // window process its events; false when the user has cancelled.
     const auto breathe = [&](qsizetype index, qint64 done, qint64 total) {
         if (!dialog && clock.elapsed() >= progressDelayMs) {
-            dialog = std::make_unique<QProgressDialog>(owner);
+            dialog = new QProgressDialog(owner);
             dialog->setWindowTitle(appTitle);
             dialog->setWindowModality(Qt::WindowModal);
             dialog->setAutoClose(false);
@@ -193,9 +193,9 @@ void addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int prog
         if (i + 1 < paths.size() && !breathe(i + 1, 0, QFileInfo(paths[i + 1]).size()))
             break;
     }
-    dialog.reset();
+    delete dialog.data();
 
-    if (!unreadable.isEmpty() && message) {
+    if (!unreadable.isEmpty() && message && !target.isNull()) {
         message(appTitle, QStringLiteral("These files could not be read; no line was added for "
                                          "them:\n") +
                               unreadable.join(QStringLiteral("\n")));
