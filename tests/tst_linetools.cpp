@@ -145,6 +145,11 @@ void LineToolsTest::uniq_data()
                                                       << "A\r\na\r\n";
     QTest::newRow("code unit order: surrogates before U+FF21")
         << "\uFF21\r\n" + grin << grin + "\r\n\uFF21\r\n";
+    QTest::newRow("NUL sorts after the end of a line")
+        << QStringLiteral("a") + QChar(0) + QStringLiteral("\r\na\r\n") + QChar(0)
+        << QString(QChar(0)) + QStringLiteral("\r\na\r\na") + QChar(0) + QStringLiteral("\r\n");
+    QTest::newRow("same first four, later units decide") << "abcdz\r\nabcda\r\nabcd"
+                                                         << "abcd\r\nabcda\r\nabcdz\r\n";
     QTest::newRow("only line breaks") << "\r\n\r\n"
                                       << "\r\n\r\n";
 }
@@ -159,7 +164,7 @@ void LineToolsTest::uniq()
 void LineToolsTest::uniqMatchesShellSort()
 {
     // The order must be exactly the toolkit's: ordinal, by UTF-16 code unit.
-    const QString alphabet = QStringLiteral("aAbB \r\n\u00E9\uFF21") + grin;
+    const QString alphabet = QStringLiteral("aAbB \r\n\u00E9\uFF21") + grin + QChar(0);
     QRandomGenerator rng(99);
     for (int i = 0; i < 2000; ++i) {
         const QString s = vorlix::test::randomText(rng, alphabet, 60);

@@ -11,6 +11,31 @@ namespace {
 
 const QString crlf = QStringLiteral("\r\n");
 
+// A line with its first four code units packed into an integer, most
+// significant first, missing ones as 0. Keys in order mean lines in order
+// (a line that ends early is a prefix, which sorts first), so most
+// comparisons of the sort are one integer comparison.
+struct SortLine
+{
+    quint64 key;
+    QStringView line;
+};
+
+quint64 prefixKey(QStringView line)
+{
+    quint64 key = 0;
+    for (qsizetype k = 0; k < 4; ++k)
+        key = (key << 16) | (k < line.size() ? line[k].unicode() : 0u);
+    return key;
+}
+
+bool lineLess(const SortLine &a, const SortLine &b)
+{
+    if (a.key != b.key)
+        return a.key < b.key;
+    return a.line.compare(b.line, Qt::CaseSensitive) < 0;
+}
+
 } // namespace
 
 QString uniqText(QString sIn)
@@ -20,12 +45,14 @@ QString uniqText(QString sIn)
     const qsizetype n = text.size();
 
     // The non-empty lines, as views into the text: no string per line.
-    std::vector<QStringView> lines;
+    std::vector<SortLine> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= n; ++i) {
         if (i == n || text[i] == u'\r' || text[i] == u'\n') {
-            if (i > start)
-                lines.push_back(text.sliced(start, i - start));
+            if (i > start) {
+                const QStringView line = text.sliced(start, i - start);
+                lines.push_back({prefixKey(line), line});
+            }
             start = i + 1;
         }
     }
@@ -34,15 +61,14 @@ QString uniqText(QString sIn)
 
     // The same ordinal order as shellSort/strGreater, so the same result;
     // std::sort keeps a million lines well inside the time a user waits.
-    std::sort(lines.begin(), lines.end(),
-              [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+    std::sort(lines.begin(), lines.end(), lineLess);
 
     QString out;
     out.reserve(n + 2 * qsizetype(lines.size()));
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (k > 0 && lines[k] == lines[k - 1])
+        if (k > 0 && lines[k].line == lines[k - 1].line)
             continue;
-        out.append(lines[k]);
+        out.append(lines[k].line);
         out.append(crlf);
     }
     return out;

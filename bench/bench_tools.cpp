@@ -1,0 +1,188 @@
+// The text tools on large inputs: uniqText on a million short lines beside
+// `sort -u` (LC_ALL=C) on the same lines, and the one-pass tools on 10 MB
+// beside a plain copy of the text.
+
+#include "text/codepage.h"
+#include "tools/chartools.h"
+#include "tools/compare.h"
+#include "tools/linetools.h"
+
+#include "benchutil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace vorlix;
+
+namespace {
+
+constexpr int millionLines = 1000000;
+
+// A million lines of 4 to 12 letters and digits, about one in ten a repeat,
+// joined by CR LF as a pane holds them.
+const QStringList &shortLines()
+{
+    static const QStringList lines = [] {
+        QRandomGenerator rng(42);
+        const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+        QStringList out;
+        out.reserve(millionLines);
+        for (int i = 0; i < millionLines; ++i) {
+            if (i > 0 && rng.bounded(10) == 0) {
+                out << out.at(int(rng.bounded(i)));
+                continue;
+            }
+            const int n = 4 + int(rng.bounded(9));
+            QString s(n, Qt::Uninitialized);
+            for (int k = 0; k < n; ++k)
+                s[k] = alphabet.at(int(rng.bounded(int(alphabet.size()))));
+            out << s;
+        }
+        return out;
+    }();
+    return lines;
+}
+
+// 10 MB of words, runs of spaces, TABs and CR LF line breaks.
+const QString &wordsText()
+{
+    static const QString text = bench::repeatedText(
+        bench::tenMB,
+        QStringLiteral("Lorem ipsum  dolor\tsit AMET,   consectetur\r\nadipiscing elit "
+                       "\u00C9t\u00E9 \r\n\r\n"));
+    return text;
+}
+
+void uniqMillionLines(benchmark::State &state)
+{
+    const QString text = shortLines().join(QStringLiteral("\r\n"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(uniqText(text));
+    state.SetItemsProcessed(state.iterations() * millionLines);
+}
+
+// The same lines, LF-separated, through the system's sort in the C locale.
+void sortUniqMillionLines(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the input file");
+            return;
+        }
+        f.write(shortLines().join(u'\n').toUtf8() + '\n');
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    QStringList args{QStringLiteral("-u")};
+    if (state.range(0) == 1)
+        args << QStringLiteral("--parallel=1");
+    for (auto _ : state) {
+        QProcess sort;
+        sort.setProcessEnvironment(env);
+        sort.setStandardInputFile(path);
+        sort.setStandardOutputFile(QProcess::nullDevice());
+        sort.start(QStringLiteral("sort"), args);
+        if (!sort.waitForFinished(-1) || sort.exitCode() != 0) {
+            state.SkipWithError("sort -u failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * millionLines);
+}
+
+// The yardstick: a deep copy of the 10 MB text.
+void plainCopy(benchmark::State &state)
+{
+    const QString &text = wordsText();
+    for (auto _ : state) {
+        QString copy(text.constData(), text.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+template <typename Tool> void runTool(benchmark::State &state, Tool tool)
+{
+    const QString &text = wordsText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tool(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+void count(benchmark::State &state)
+{
+    runTool(state, countText);
+}
+void lower(benchmark::State &state)
+{
+    runTool(state, lowerCase);
+}
+void upper(benchmark::State &state)
+{
+    runTool(state, upperCase);
+}
+void trimWs(benchmark::State &state)
+{
+    runTool(state, trimWS);
+}
+void trimKeepLines(benchmark::State &state)
+{
+    runTool(state, [](const QString &t) { return trimSpaces(t, true); });
+}
+void reverse(benchmark::State &state)
+{
+    runTool(state, [&state](const QString &t) { return reverseText(t, state.range(0) == 1); });
+}
+void reverseLines(benchmark::State &state)
+{
+    runTool(state, revLines);
+}
+void linesToTab(benchmark::State &state)
+{
+    runTool(state, lines2tab);
+}
+void uniqTenMB(benchmark::State &state)
+{
+    runTool(state, uniqText);
+}
+void compareWs(benchmark::State &state)
+{
+    // Differs in case and whitespace: every step of the verdict runs.
+    const QString other = upperCase(trimWS(wordsText()));
+    runTool(state, [&other](const QString &t) { return compText(t, other); });
+}
+
+} // namespace
+
+BENCHMARK(uniqMillionLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+// range(0): 0 = sort's default threads, 1 = one thread.
+BENCHMARK(sortUniqMillionLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(count)->Unit(benchmark::kMillisecond);
+BENCHMARK(lower)->Unit(benchmark::kMillisecond);
+BENCHMARK(upper)->Unit(benchmark::kMillisecond);
+BENCHMARK(trimWs)->Unit(benchmark::kMillisecond);
+BENCHMARK(trimKeepLines)->Unit(benchmark::kMillisecond);
+// range(0): the escape option.
+BENCHMARK(reverse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(reverseLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(linesToTab)->Unit(benchmark::kMillisecond);
+BENCHMARK(uniqTenMB)->Unit(benchmark::kMillisecond);
+BENCHMARK(compareWs)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
