@@ -77,6 +77,7 @@ private Q_SLOTS:
     void dropFilesWhileSumCompare();
     void dropIgnoredInOtherFormats();
     void realChooser();
+    void cliSumFiles();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -411,6 +412,36 @@ void AddFilesTest::realChooser()
              visible(text).constData());
     QVERIFY2(text.contains(lineOf("bravo", path(QStringLiteral("b.txt")))),
              visible(text).constData());
+}
+
+// The lines the add-file command would append, one per readable file.
+void AddFilesTest::cliSumFiles()
+{
+    const QString a = path(QStringLiteral("a.txt"));
+    const QString b = path(QStringLiteral("b.txt"));
+    const QString missing = path(QStringLiteral("missing.txt"));
+    const QString folder = path(QStringLiteral("folder"));
+
+    const auto run = test::runCli({QStringLiteral("sumfiles"), b, missing, a, folder});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(run.out),
+             lineOf("bravo", b) + QStringLiteral("\n") + lineOf("alpha", a) + QStringLiteral("\n"));
+    const QStringList errors = QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors[0].contains(missing + QStringLiteral(": No such file or directory")),
+             qPrintable(errors[0]));
+    QVERIFY2(errors[1].contains(folder + QStringLiteral(": Is a directory")),
+             qPrintable(errors[1]));
+
+    const auto ok = test::runCli({QStringLiteral("sumfiles"), a});
+    QCOMPARE(ok.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(ok.out), lineOf("alpha", a) + QStringLiteral("\n"));
+    QVERIFY(ok.err.isEmpty());
+
+    const auto none = test::runCli({QStringLiteral("sumfiles")});
+    QCOMPARE(none.exitCode, 2);
+    QVERIFY(none.out.isEmpty());
+    QVERIFY(!none.err.isEmpty());
 }
 
 QTEST_MAIN(AddFilesTest)
