@@ -9,8 +9,20 @@
 namespace vorlix {
 
 namespace {
-constexpr QChar separator = QChar::ParagraphSeparator; // how the document reports a block break
+// How the document reports the end of a display line.
+constexpr QChar blockSeparator = QChar::ParagraphSeparator;
+constexpr QChar lineSeparator = QChar::LineSeparator;
+
+QChar separatorOf(const DisplayBlock &b)
+{
+    return b.joined ? lineSeparator : blockSeparator;
 }
+
+void countLines(QTextBlock b)
+{
+    b.setLineCount(int(b.text().count(lineSeparator)) + 1);
+}
+} // namespace
 
 PaneEdit::PaneEdit(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -33,10 +45,14 @@ void PaneEdit::setText(const QString &text)
     m_text = text;
     QString display;
     m_blocks.clear();
-    renderText(m_text, Break::End, display, m_blocks);
+    renderText(m_text, {0, Break::End}, display, m_blocks);
     m_applying = true;
-    setPlainText(display);
+    setPlainText(QString());
     m_applying = false;
+    showDisplay(0, 0, display);
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::Start);
+    setTextCursor(c);
     m_longFrom = m_longTo = -1;
     Q_EMIT changed();
 }
@@ -53,7 +69,8 @@ PaneEdit::Location PaneEdit::locate(int displayPos) const
         displayStart += b.length + 1;
         textPos += b.length + breakLength(b.brk);
     }
-    const qsizetype offset = qBound(qsizetype(0), displayPos - displayStart, qsizetype(m_blocks.back().length));
+    const qsizetype offset =
+        qBound(qsizetype(0), displayPos - displayStart, qsizetype(m_blocks.back().length));
     return {last, offset, textPos + offset};
 }
 
@@ -118,7 +135,7 @@ QString PaneEdit::oldDisplay(int from, int length) const
             ++offset;
             ++textPos;
         } else {
-            out.append(separator);
+            out.append(separatorOf(b));
             textPos += breakLength(b.brk);
             offset = 0;
             ++block;
@@ -139,8 +156,8 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
     while (prefix < common && old[prefix] == newDisplay[prefix])
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < common - prefix
-           && old[old.size() - 1 - suffix] == newDisplay[newDisplay.size() - 1 - suffix])
+    while (suffix < common - prefix &&
+           old[old.size() - 1 - suffix] == newDisplay[newDisplay.size() - 1 - suffix])
         ++suffix;
     position += int(prefix);
     removed = int(old.size() - prefix - suffix);
@@ -176,9 +193,9 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
     std::vector<DisplayBlock> blocks;
     qint32 length = qint32(from.offset);
     for (QChar c : std::as_const(newDisplay)) {
-        if (c == separator) {
+        if (c == blockSeparator || c == lineSeparator) {
             exact.append(u"\r\n");
-            blocks.push_back({length, Break::CrLf});
+            blocks.push_back({length, Break::CrLf, c == lineSeparator});
             length = 0;
         } else {
             exact.append(c);
@@ -186,7 +203,7 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
         }
     }
     const DisplayBlock &lastOld = m_blocks[size_t(endBlock)];
-    blocks.push_back({qint32(length + lastOld.length - endOffset), lastOld.brk});
+    blocks.push_back({qint32(length + lastOld.length - endOffset), lastOld.brk, lastOld.joined});
 
     m_blocks.erase(m_blocks.begin() + from.block, m_blocks.begin() + endBlock + 1);
     m_blocks.insert(m_blocks.begin() + from.block, blocks.begin(), blocks.end());
@@ -211,7 +228,7 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
     Q_EMIT changed();
 }
 
-// Replaces the document's blocks first..last (their last separator stays) by
+// Replaces display lines first..last (their last separator stays) by
 // the display of `exact`, which becomes their text. With caretTextOffset >= 0
 // the caret goes to that offset of `exact`.
 void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exact,
@@ -219,7 +236,7 @@ void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exa
 {
     QString display;
     std::vector<DisplayBlock> blocks;
-    renderText(exact, m_blocks[size_t(last)].brk, display, blocks);
+    renderText(exact, m_blocks[size_t(last)], display, blocks);
 
     qsizetype start = 0;
     for (qsizetype i = 0; i < first; ++i)
@@ -229,15 +246,7 @@ void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exa
         end += m_blocks[size_t(i)].length + 1;
     end += m_blocks[size_t(last)].length;
 
-    m_applying = true;
-    QTextCursor c(document());
-    c.setPosition(int(start));
-    c.setPosition(int(end), QTextCursor::KeepAnchor);
-    if (display.isEmpty())
-        c.removeSelectedText();
-    else
-        c.insertText(display);
-    m_applying = false;
+    showDisplay(int(start), int(end), display);
 
     m_blocks.erase(m_blocks.begin() + first, m_blocks.begin() + last + 1);
     m_blocks.insert(m_blocks.begin() + first, blocks.begin(), blocks.end());
@@ -259,6 +268,33 @@ void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exa
     }
 }
 
+// Replaces the document's [start, end) by `display`. The editor takes every
+// new block for one line until it lays the block out; telling it the real
+// count keeps the scroll bar true for text it has not shown yet.
+void PaneEdit::showDisplay(int start, int end, const QString &display)
+{
+    m_applying = true;
+    QTextCursor c(document());
+    c.beginEditBlock();
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    if (display.isEmpty())
+        c.removeSelectedText();
+    else
+        c.insertText(display);
+    const QTextBlock first = document()->findBlock(start);
+    const QTextBlock last = document()->findBlock(start + int(display.size()));
+    if (display.contains(lineSeparator)) {
+        for (QTextBlock b = first; b.isValid() && b != last; b = b.next())
+            countLines(b);
+    } else {
+        countLines(first); // the only blocks that may hold joined lines
+    }
+    countLines(last);
+    c.endEditBlock();
+    m_applying = false;
+}
+
 void PaneEdit::splitLongBlocks()
 {
     if (m_longFrom < 0)
@@ -273,8 +309,7 @@ void PaneEdit::splitLongBlocks()
         const qsizetype start = textStart(i);
         const qsizetype caret = locate(textCursor().position()).textPos;
         const bool caretInside = caret >= start && caret <= start + b.length;
-        replaceBlocks(i, i, m_text.sliced(start, b.length),
-                      caretInside ? int(caret - start) : -1);
+        replaceBlocks(i, i, m_text.sliced(start, b.length), caretInside ? int(caret - start) : -1);
     }
 }
 
@@ -301,8 +336,8 @@ void PaneEdit::insertFromMimeData(const QMimeData *source)
     const Location to = locate(c.selectionEnd());
     const qsizetype regionStart = from.textPos - from.offset;
     const qsizetype regionEnd = to.textPos + (m_blocks[size_t(to.block)].length - to.offset);
-    const QString region = m_text.sliced(regionStart, from.textPos - regionStart) + pasted
-                           + m_text.sliced(to.textPos, regionEnd - to.textPos);
+    const QString region = m_text.sliced(regionStart, from.textPos - regionStart) + pasted +
+                           m_text.sliced(to.textPos, regionEnd - to.textPos);
     const bool same = QStringView(m_text).sliced(from.textPos, to.textPos - from.textPos) == pasted;
     m_text.replace(from.textPos, to.textPos - from.textPos, pasted);
     replaceBlocks(from.block, to.block, region, int(from.textPos - regionStart + pasted.size()));

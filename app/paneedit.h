@@ -55,10 +55,11 @@ private:
     QString documentText(int from, int length) const;
     QString oldDisplay(int from, int length) const;
     void replaceBlocks(qsizetype first, qsizetype last, const QString &exact, int caretTextOffset);
+    void showDisplay(int start, int end, const QString &display);
     void splitLongBlocks();
 
     QString m_text;
-    std::vector<DisplayBlock> m_blocks; // one per document block
+    std::vector<DisplayBlock> m_blocks; // one per display line
     bool m_applying = false;            // the document is being changed from here
     qsizetype m_longFrom = -1;          // blocks an edit left longer than allowed
     qsizetype m_longTo = -1;

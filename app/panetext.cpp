@@ -9,23 +9,28 @@ QChar displayChar(QChar c)
         return u == u'\t' ? c : QChar(char16_t(0x2400 + u)); // control pictures
     if (u == 0x7F)
         return QChar(char16_t(0x2421));
-    // The editor turns these into block separators.
+    // The editor turns these into breaks.
     if (u == 0x2029)
         return QChar(char16_t(0x00B6));
+    if (u == 0x2028)
+        return QChar(char16_t(0x2424));
     if (u == 0xFDD0 || u == 0xFDD1)
         return QChar(char16_t(0xFFFD));
     return c;
 }
 
-void renderText(QStringView text, Break lastBreak, QString &display,
+void renderText(QStringView text, DisplayBlock last, QString &display,
                 std::vector<DisplayBlock> &blocks)
 {
     display.reserve(display.size() + text.size() + text.size() / maxBlockLength + 1);
     const qsizetype n = text.size();
     qint32 length = 0;
+    qsizetype paragraph = 0; // display characters of the document block so far
     auto endBlock = [&](Break brk) {
-        blocks.push_back({length, brk});
-        display.append(u'\n');
+        const bool joined = brk != Break::Soft && paragraph + length + 1 <= maxBlockLength;
+        blocks.push_back({length, brk, joined});
+        display.append(joined ? QChar(QChar::LineSeparator) : QChar(u'\n'));
+        paragraph = joined ? paragraph + length + 1 : 0;
         length = 0;
     };
     for (qsizetype i = 0; i < n; ++i) {
@@ -43,7 +48,7 @@ void renderText(QStringView text, Break lastBreak, QString &display,
             ++length;
         }
     }
-    blocks.push_back({length, lastBreak});
+    blocks.push_back({length, last.brk, last.joined});
 }
 
 QString normalizeBreaks(QStringView text)

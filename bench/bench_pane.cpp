@@ -37,7 +37,9 @@ void setAndPaint(benchmark::State &state)
     const QString text = inputOf(int(state.range(0)), state.range(1));
     PaneEdit *pane = shownPane();
     for (auto _ : state) {
+        state.PauseTiming();
         pane->setText(QString());
+        state.ResumeTiming();
         pane->setText(text);
         pane->repaint();
     }

@@ -67,24 +67,26 @@ void CliTest::usageErrors_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("no format") << QStringList{} << QByteArray("x") << QByteArray("no format");
-    QTest::newRow("unknown format") << QStringList{"rot13"} << QByteArray("x")
-                                    << QByteArray("unknown format: rot13");
-    QTest::newRow("unknown option") << QStringList{"hex", "--fast"} << QByteArray("x")
-                                    << QByteArray("fast");
+    QTest::newRow("unknown format")
+        << QStringList{"rot13"} << QByteArray("x") << QByteArray("unknown format: rot13");
+    QTest::newRow("unknown option")
+        << QStringList{"hex", "--fast"} << QByteArray("x") << QByteArray("fast");
     QTest::newRow("encode on a forced format")
         << QStringList{"count", "--encode"} << QByteArray("x") << QByteArray("no encode direction");
-    QTest::newRow("invalid UTF-8") << QStringList{"hex"} << QByteArray("a\xff" "b")
+    QTest::newRow("invalid UTF-8") << QStringList{"hex"}
+                                   << QByteArray("a\xff"
+                                                 "b")
                                    << QByteArray("not valid UTF-8");
-    QTest::newRow("truncated UTF-8") << QStringList{"reverse"} << QByteArray("ab\xe2\x82")
-                                     << QByteArray("not valid UTF-8");
-    QTest::newRow("UTF-8 of a surrogate") << QStringList{"lower"} << QByteArray("\xed\xa0\x80")
-                                          << QByteArray("not valid UTF-8");
-    QTest::newRow("stray argument") << QStringList{"hex", "file.txt"} << QByteArray("x")
-                                    << QByteArray("unexpected argument");
-    QTest::newRow("compare with one file") << QStringList{"compare", "a"} << QByteArray()
-                                           << QByteArray("two files");
-    QTest::newRow("sumfiles without files") << QStringList{"sumfiles"} << QByteArray()
-                                            << QByteArray("one or more files");
+    QTest::newRow("truncated UTF-8")
+        << QStringList{"reverse"} << QByteArray("ab\xe2\x82") << QByteArray("not valid UTF-8");
+    QTest::newRow("UTF-8 of a surrogate")
+        << QStringList{"lower"} << QByteArray("\xed\xa0\x80") << QByteArray("not valid UTF-8");
+    QTest::newRow("stray argument")
+        << QStringList{"hex", "file.txt"} << QByteArray("x") << QByteArray("unexpected argument");
+    QTest::newRow("compare with one file")
+        << QStringList{"compare", "a"} << QByteArray() << QByteArray("two files");
+    QTest::newRow("sumfiles without files")
+        << QStringList{"sumfiles"} << QByteArray() << QByteArray("one or more files");
 }
 
 void CliTest::usageErrors()
@@ -160,8 +162,8 @@ void CliTest::compareFiles()
     QCOMPARE(compare("a", "b").out, QByteArray("IDENT\n"));
     QCOMPARE(compare("a", "c").out,
              verdictCaption(compText(QStringLiteral("Hello World"), QStringLiteral("hello world")))
-                     .toUtf8()
-                 + '\n');
+                     .toUtf8() +
+                 '\n');
     QVERIFY(compare("a", "c").out != "IDENT\n");
     QVERIFY(compare("a", "d").out != "IDENT\n");
     const auto missing = compare("a", "nope");
@@ -208,9 +210,9 @@ void CliTest::agreesWithRoutes()
             text += QStringLiteral("\U0001F600");
         const auto run = runCli(args, text.toUtf8());
         QCOMPARE(run.exitCode, 0);
-        const auto expected = runRoute(route, encode ? Direction::Encode : Direction::Decode,
-                                       encode ? QString() : text, encode ? text : QString(),
-                                       escape, {});
+        const auto expected =
+            runRoute(route, encode ? Direction::Encode : Direction::Decode,
+                     encode ? QString() : text, encode ? text : QString(), escape, {});
         QString want = expected ? expected->text : QString();
         // UTF-8 has no lone surrogates: the CLI writes U+FFFD for each.
         for (qsizetype k = 0; k < want.size(); ++k) {

@@ -86,18 +86,19 @@ QColor MainWindowTest::baseColor(const PaneEdit *pane)
 
 void MainWindowTest::startUpState()
 {
-    QCOMPARE(window->windowTitle(), QStringLiteral("Vorlix v0.0.11  -  https://vorlix.example.org"));
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Vorlix v0.0.11  -  https://vorlix.example.org"));
     QCOMPARE(window->objectName(), QStringLiteral("fmMain"));
     QCOMPARE(window->size(), QSize(653, 305));
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
 
     const QStringList formats = {
-        "Hex (ClamAV)",           "URL-Hex (=AB, %AB)", "HTML-Entities (&#123;)",
-        "*sum compare",           "Text md5sum",        "Base64 / UUE",
-        "Text Count",             "Text Compare",       "Text Sort+Unique Lines",
-        "Text Reverse Lines",     "Text Lower Case",    "Text Upper Case",
-        "Text Trim Spaces",       "Text Reverse",       "Regedit Hex",
+        "Hex (ClamAV)",       "URL-Hex (=AB, %AB)", "HTML-Entities (&#123;)",
+        "*sum compare",       "Text md5sum",        "Base64 / UUE",
+        "Text Count",         "Text Compare",       "Text Sort+Unique Lines",
+        "Text Reverse Lines", "Text Lower Case",    "Text Upper Case",
+        "Text Trim Spaces",   "Text Reverse",       "Regedit Hex",
         "Lines to Tab",
     };
     QComboBox *list = window->coFormat();
@@ -234,7 +235,8 @@ void MainWindowTest::forcedFormatFromEncodeConvertsUpperPane()
     QVERIFY(window->ckHex()->isChecked());
     QVERIFY(!window->ckHex()->isEnabled());
     QCOMPARE(window->text1()->text(), upper);
-    QCOMPARE(window->text2()->text(), QStringLiteral("lines\t1\r\nwords\t1\r\nchars\t%1").arg(upper.size()));
+    QCOMPARE(window->text2()->text(),
+             QStringLiteral("lines\t1\r\nwords\t1\r\nchars\t%1").arg(upper.size()));
 }
 
 void MainWindowTest::freeFormatAfterForcedStaysTicked()
@@ -305,7 +307,8 @@ void MainWindowTest::escapeRerunsEveryFormat()
 {
     QFETCH(int, format);
     const Route &route = routes()[size_t(format)];
-    const QString upper = QStringLiteral(" 41\t42\r\n=43 %44 &#69; QUJD\r\n hex:\"x\"=hex(7):41,00 ");
+    const QString upper =
+        QStringLiteral(" 41\t42\r\n=43 %44 &#69; QUJD\r\n hex:\"x\"=hex(7):41,00 ");
     const QString stale = QStringLiteral("stale");
     selectFormat(Format(format));
     window->text1()->setText(upper);
@@ -396,8 +399,8 @@ void MainWindowTest::panesKeepExactText()
 
     window->ckHex()->setChecked(true); // reverses the upper pane back into the lower
     QCOMPARE(visible(window->text1()->text()), visible(reversed));
-    const auto expected = runRoute(routes()[size_t(Format::Reverse)], Direction::Decode, reversed,
-                                   {}, false, {});
+    const auto expected =
+        runRoute(routes()[size_t(Format::Reverse)], Direction::Decode, reversed, {}, false, {});
     QVERIFY(expected);
     QCOMPARE(visible(window->text2()->text()), visible(expected->text));
 }

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void typingSplices_data();
     void typingSplices();
     void softBreakIsNoCharacter();
+    void editsAtEveryLineBreak();
+    void scrollRangeCountsEveryLine();
     void typingPastBlockLimitResplits();
     void copyGivesExactText_data();
     void copyGivesExactText();
@@ -80,10 +82,13 @@ void PaneTest::verifyDisplay()
             shown += displayChar(c);
         }
     }
+    // Short lines may share a document block, joined by line separators.
     QString document;
     for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
-        QVERIFY2(b.length() - 1 <= maxBlockLength, "a display block is too long");
-        document += b.text();
+        QString line = b.text();
+        for (const QString &part : line.split(QChar::LineSeparator))
+            QVERIFY2(part.size() <= maxBlockLength, "a display line is too long");
+        document += line.replace(QChar::LineSeparator, u'\n');
         if (b.next().isValid())
             document += u'\n';
     }
@@ -110,7 +115,8 @@ void PaneTest::keepsText_data()
     QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb");
     QTest::newRow("breaks at both ends") << QStringLiteral("\r\n\ra\n\r");
     QTest::newRow("only breaks") << QStringLiteral("\n\n\r\r\n");
-    QTest::newRow("NUL and controls") << QString::fromUtf16(u"\u0000a\u0001\u001f\u007f\t\u0000", 7);
+    QTest::newRow("NUL and controls")
+        << QString::fromUtf16(u"\u0000a\u0001\u001f\u007f\t\u0000", 7);
     QTest::newRow("no-break space") << QStringLiteral("a\u00a0b");
     QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c");
     QTest::newRow("frame characters") << QStringLiteral("\ufdd0x\ufdd1");
@@ -130,6 +136,8 @@ void PaneTest::keepsText()
     pane->setText(text);
     QCOMPARE(visible(pane->text()), visible(text));
     verifyDisplay();
+    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next())
+        QVERIFY2(b.length() - 1 <= 2 * maxBlockLength, "a document block is too long");
     pane->selectAll();
     QCOMPARE(visible(pane->textBetween(0, pane->document()->characterCount() - 1)), visible(text));
 }
@@ -150,19 +158,27 @@ void PaneTest::typingSplices_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::addColumn<QString>("keys"); // typed text; "\r" presses Enter, "\b" Backspace, "\x7f" Delete
+    QTest::addColumn<QString>(
+        "keys"); // typed text; "\r" presses Enter, "\b" Backspace, "\x7f" Delete
     QTest::addColumn<QString>("expected");
     const QString lf = QStringLiteral("a\nbc\nd");
-    QTest::newRow("type in the middle keeps lone LFs") << lf << 3 << 3 << "X" << "a\nbXc\nd";
-    QTest::newRow("Enter gives CR LF, old break stays") << lf << 3 << 3 << "\r" << "a\nb\r\nc\nd";
-    QTest::newRow("Enter at the end of a line") << lf << 4 << 4 << "\r" << "a\nbc\r\n\nd";
-    QTest::newRow("Backspace removes a lone LF") << lf << 2 << 2 << "\b" << "abc\nd";
-    QTest::newRow("Delete removes a CR LF") << QStringLiteral("a\r\nb") << 1 << 1 << "\x7f" << "ab";
-    QTest::newRow("Delete removes a lone CR") << QStringLiteral("a\rb") << 1 << 1 << "\x7f" << "ab";
+    QTest::newRow("type in the middle keeps lone LFs") << lf << 3 << 3 << "X"
+                                                       << "a\nbXc\nd";
+    QTest::newRow("Enter gives CR LF, old break stays") << lf << 3 << 3 << "\r"
+                                                        << "a\nb\r\nc\nd";
+    QTest::newRow("Enter at the end of a line") << lf << 4 << 4 << "\r"
+                                                << "a\nbc\r\n\nd";
+    QTest::newRow("Backspace removes a lone LF") << lf << 2 << 2 << "\b"
+                                                 << "abc\nd";
+    QTest::newRow("Delete removes a CR LF") << QStringLiteral("a\r\nb") << 1 << 1 << "\x7f"
+                                            << "ab";
+    QTest::newRow("Delete removes a lone CR") << QStringLiteral("a\rb") << 1 << 1 << "\x7f"
+                                              << "ab";
     QTest::newRow("typing over a selection across breaks")
-        << QStringLiteral("ab\ncd\r\nef") << 1 << 7 << "Z" << "aZf";
-    QTest::newRow("typing next to a NUL keeps it")
-        << QString::fromUtf16(u"a\u0000b", 3) << 2 << 2 << "Y" << QString::fromUtf16(u"a\u0000Yb", 4);
+        << QStringLiteral("ab\ncd\r\nef") << 1 << 7 << "Z"
+        << "aZf";
+    QTest::newRow("typing next to a NUL keeps it") << QString::fromUtf16(u"a\u0000b", 3) << 2 << 2
+                                                   << "Y" << QString::fromUtf16(u"a\u0000Yb", 4);
     QTest::newRow("Backspace deletes a NUL") << QString::fromUtf16(u"a\u0000b", 3) << 2 << 2 << "\b"
                                              << "ab";
     QTest::newRow("typing into an empty pane") << QString() << 0 << 0 << "hi\rthere"
@@ -215,6 +231,44 @@ void PaneTest::softBreakIsNoCharacter()
     QCOMPARE(spy.count(), 1);
 }
 
+// Short lines share document blocks; a break between two blocks and a break
+// inside one must behave the same.
+void PaneTest::editsAtEveryLineBreak()
+{
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QString(60, QChar(u'a' + i % 26)) + u'\n';
+    QVERIFY(pane->document()->blockCount() < 40);
+    for (int line = 1; line < 40; ++line) {
+        const int breakAt = line * 61 - 1;
+        pane->setText(text);
+        select(line * 61, line * 61);
+        QTest::keyClick(pane, Qt::Key_Backspace);
+        QCOMPARE(visible(pane->text()), visible(QString(text).remove(breakAt, 1)));
+        verifyDisplay();
+
+        pane->setText(text);
+        select(breakAt, breakAt);
+        QTest::keyClick(pane, Qt::Key_Return);
+        QCOMPARE(visible(pane->text()),
+                 visible(QString(text).insert(breakAt, QStringLiteral("\r\n"))));
+        verifyDisplay();
+    }
+}
+
+void PaneTest::scrollRangeCountsEveryLine()
+{
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    text += QString(3000, u'z'); // three display lines
+    pane->setText(text);
+    QCOMPARE(pane->document()->lineCount(), 5003);
+    pane->selectAll();
+    QTest::keyClick(pane, Qt::Key_Delete);
+    QCOMPARE(pane->document()->lineCount(), 1);
+}
+
 void PaneTest::typingPastBlockLimitResplits()
 {
     pane->setText(QString(maxBlockLength, u'x') + u'\n' + u'q');
@@ -248,15 +302,18 @@ void PaneTest::copyGivesExactText()
     pane->setText(text);
     select(pane->displayPosition(textFrom), pane->displayPosition(textTo));
     pane->copy();
-    QCOMPARE(visible(QApplication::clipboard()->text()), visible(text.mid(textFrom, textTo - textFrom)));
+    QCOMPARE(visible(QApplication::clipboard()->text()),
+             visible(text.mid(textFrom, textTo - textFrom)));
 }
 
 void PaneTest::pasteMakesLineBreaksCrLf_data()
 {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("expected"); // pasted between "<" and ">"
-    QTest::newRow("each break kind becomes CR LF") << "p\nq\rr\r\ns" << "<p\r\nq\r\nr\r\ns>";
-    QTest::newRow("LF CR is two breaks") << "a\n\rb" << "<a\r\n\r\nb>";
+    QTest::newRow("each break kind becomes CR LF") << "p\nq\rr\r\ns"
+                                                   << "<p\r\nq\r\nr\r\ns>";
+    QTest::newRow("LF CR is two breaks") << "a\n\rb"
+                                         << "<a\r\n\r\nb>";
     QTest::newRow("long pasted line") << QString(3000, u'w') << "<" + QString(3000, u'w') + ">";
 }
 
