@@ -1,26 +1,17 @@
 #include "codecs/hexsig.h"
 
+#include "codecs/codecutil.h"
 #include "text/codepage.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace vorlix {
 
+using codec::hexValue;
+
 namespace {
-
-constexpr char lowerDigits[] = "0123456789abcdef";
-
-// The value of a hex digit of either case, or -1.
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
 
 // The bytes that would read as signature syntax (or as an escape) in plain text.
 bool isSignatureByte(int v)
@@ -46,11 +37,9 @@ bool isSignatureSyntax(char16_t c)
     return c != u'{' && isSignatureByte(c);
 }
 
-char16_t *putLowerHex(char16_t *dst, uchar b)
+bool isAscii(const char16_t *s, qsizetype n)
 {
-    *dst++ = char16_t(lowerDigits[b >> 4]);
-    *dst++ = char16_t(lowerDigits[b & 15]);
-    return dst;
+    return std::all_of(s, s + n, [](char16_t c) { return c < 0x80; });
 }
 
 char16_t asciiLower(char16_t c)
@@ -58,37 +47,81 @@ char16_t asciiLower(char16_t c)
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
-// Writes the brace run `run` lower-cased. A run of ASCII is lowered in place;
-// any other goes through the shared case mapping, which works per code point.
-char16_t *putLowerRun(char16_t *dst, QStringView run)
+// Writes the brace run `run` lower-cased. A run of ASCII is lowered here; any
+// other goes through the shared case mapping, which works per code point.
+char16_t *putLowerRun(char16_t *dst, const char16_t *run, qsizetype n)
 {
-    const char16_t *src = run.utf16();
-    const qsizetype n = run.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = src[i] < 0x80;
-    if (!ascii) {
-        const QString lowered = lowerCase(run.toString());
+    if (!isAscii(run, n)) {
+        const QString lowered = lowerCase(QStringView(run, n).toString());
         return std::copy_n(QStringView(lowered).utf16(), lowered.size(), dst);
     }
-    for (qsizetype i = 0; i < n; ++i)
-        *dst++ = asciiLower(src[i]);
-    return dst;
+    return std::transform(run, run + n, dst, asciiLower);
 }
 
-} // namespace
-
-QString hexDecode(QString text, bool escapeFlag)
+// The text the decoder reads: upper case, without spaces. ASCII is upper-cased
+// here; only a text with other characters needs the shared case mapping.
+QString preparedHex(QString text)
 {
-    text = upperCase(text);
-    text.remove(u' ');
-    const char16_t *src = QStringView(text).utf16();
+    if (!isAscii(QStringView(text).utf16(), text.size()))
+        text = upperCase(text);
+    char16_t *const p = reinterpret_cast<char16_t *>(text.data());
     const qsizetype n = text.size();
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c != u' ')
+            p[w++] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    }
+    text.truncate(w);
+    return text;
+}
 
-    // An escaped pair is the longest output: three characters for two.
-    QString out(n + n / 2 + 1, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    char16_t *dst = begin;
+// What a decoded byte becomes: up to three characters.
+struct Shown
+{
+    std::array<char16_t, 3> chars;
+    qsizetype size;
+};
+using ShownTable = std::array<Shown, 256>;
+
+// A byte's plain form: TAB, CR and LF as letter escapes with `escapeFlag`
+// (else as they are), the other controls and the signature bytes as a
+// backslash and the two digits, every other byte as its code page character.
+// The digits are the pair as it stands in the text, which is upper case by now,
+// so they are the byte's upper-case hex.
+ShownTable shownTable(bool escapeFlag)
+{
+    const auto &chars = codec::ansiChars();
+    const auto &hex = codec::upperHexPairs();
+    ShownTable table{};
+    for (int v = 0; v < 256; ++v) {
+        Shown &s = table[size_t(v)];
+        if (v == 9 || v == 13 || v == 10) {
+            const char16_t letter = v == 9 ? u't' : v == 13 ? u'r' : u'n';
+            s = escapeFlag ? Shown{{u'\\', letter, 0}, 2} : Shown{{char16_t(v), 0, 0}, 1};
+        } else if (v < 32 || isSignatureByte(v)) {
+            s = Shown{{u'\\', hex[size_t(v)][0], hex[size_t(v)][1]}, 3};
+        } else {
+            s = Shown{{chars[size_t(v)], 0, 0}, 1};
+        }
+    }
+    return table;
+}
+
+const ShownTable &shownBytes(bool escapeFlag)
+{
+    static const ShownTable escaped = shownTable(true);
+    static const ShownTable plain = shownTable(false);
+    return escapeFlag ? escaped : plain;
+}
+
+// Writes the plain text of the prepared `text` to `dst`, which has room for
+// the longest result (three characters for every two); returns its end.
+char16_t *decodeHex(QStringView text, bool escapeFlag, char16_t *dst)
+{
+    const char16_t *src = text.utf16();
+    const qsizetype n = text.size();
+    const ShownTable &shown = shownBytes(escapeFlag);
     bool inBraces = false;
     qsizetype i = 0;
     while (i < n) {
@@ -108,35 +141,52 @@ QString hexDecode(QString text, bool escapeFlag)
             ++i;
             continue;
         }
-        const int v = high * 16 + low;
-        if (v == 9 || v == 13 || v == 10) {
-            if (escapeFlag) {
-                *dst++ = u'\\';
-                *dst++ = v == 9 ? u't' : v == 13 ? u'r' : u'n';
-            } else {
-                *dst++ = char16_t(v);
-            }
-        } else if (v < 32 || isSignatureByte(v)) {
-            *dst++ = u'\\';
-            *dst++ = c;
-            *dst++ = src[i + 1];
-        } else {
-            *dst++ = charFromAnsi(uchar(v)).unicode();
-        }
+        // All three characters are written, the size says how many count:
+        // within the room, since a pair never writes more than three.
+        const Shown &s = shown[size_t(high * 16 + low)];
+        std::memcpy(dst, s.chars.data(), sizeof(s.chars));
+        dst += s.size;
         i += 2;
     }
-    out.truncate(dst - begin);
-    out.squeeze();
+    return dst;
+}
+
+// The plain text without CR and LF, as the encoder reads it.
+QString withoutLineBreaks(QString text)
+{
+    char16_t *const p = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != u'\r' && p[i] != u'\n')
+            p[w++] = p[i];
+    }
+    text.truncate(w);
+    return text;
+}
+
+} // namespace
+
+QString hexDecode(QString text, bool escapeFlag)
+{
+    const QString prepared = preparedHex(std::move(text));
+    const qsizetype n = prepared.size();
+    QString out(n + n / 2 + 1, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    out.truncate(decodeHex(prepared, escapeFlag, begin) - begin);
+    out.squeeze(); // shrinks in place; hex text decodes to about half its length
     return out;
 }
 
 QString hexEncode(QString text)
 {
-    text.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
+    text = withoutLineBreaks(std::move(text));
     const char16_t *src = QStringView(text).utf16();
     const qsizetype n = text.size();
+    const auto &hex = codec::lowerHexPairs();
 
-    // Two digits per character is the longest output.
+    // Two digits per character is the longest output; escapes and brace runs
+    // give less, so the text is cut to what was written.
     QString out(2 * n, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *dst = begin;
@@ -145,21 +195,21 @@ QString hexEncode(QString text)
         const char16_t c = src[i];
         if (c == u'{') {
             // A run up to and including the next "}", or to the end.
-            qsizetype end = text.indexOf(u'}', i + 1);
-            end = end < 0 ? n : end + 1;
-            dst = putLowerRun(dst, QStringView(text).sliced(i, end - i));
+            const char16_t *close = std::find(src + i + 1, src + n, u'}');
+            const qsizetype end = close == src + n ? n : close - src + 1;
+            dst = putLowerRun(dst, src + i, end - i);
             i = end;
             continue;
         }
         if (c == u'\\' && i + 1 < n) {
             const char16_t d = src[i + 1];
             if (isSignatureByte(d)) {
-                dst = putLowerHex(dst, uchar(d));
+                dst = codec::putHex(dst, hex, uchar(d));
                 i += 2;
                 continue;
             }
             if (d == u'r' || d == u'n' || d == u't') {
-                dst = putLowerHex(dst, d == u'r' ? 13 : d == u'n' ? 10 : 9);
+                dst = codec::putHex(dst, hex, d == u'r' ? 13 : d == u'n' ? 10 : 9);
                 i += 2;
                 continue;
             }
@@ -176,11 +226,10 @@ QString hexEncode(QString text)
             continue;
         }
         qsizetype step = 1;
-        dst = putLowerHex(dst, ansiCodeAt(text, i, &step));
+        dst = codec::putHex(dst, hex, codec::ansiByte(src, n, i, step));
         i += step;
     }
     out.truncate(dst - begin);
-    out.squeeze();
     return out;
 }
 

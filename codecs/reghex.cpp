@@ -4,6 +4,11 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
 namespace vorlix {
 
 namespace {
@@ -71,58 +76,78 @@ qsizetype dataStart(const QString &text)
     return colon >= 0 ? colon + 4 : 0;
 }
 
-void appendLineBreak(QString &out)
+constexpr std::u16string_view lineBreak = u",\\\r\n  ";
+
+// The two upper-case digits of each byte, as byte2hex writes them.
+const std::array<std::array<char16_t, 2>, 256> hexPairs = [] {
+    constexpr char16_t digits[] = u"0123456789ABCDEF";
+    std::array<std::array<char16_t, 2>, 256> pairs{};
+    for (int b = 0; b < 256; ++b)
+        pairs[size_t(b)] = {digits[b >> 4], digits[b & 15]};
+    return pairs;
+}();
+
+char16_t *putHex(char16_t *dst, uchar b)
 {
-    out.append(u",\\\r\n  ");
+    std::memcpy(dst, hexPairs[b].data(), sizeof(hexPairs[b]));
+    return dst + 2;
 }
 
 } // namespace
 
 QString regHexDecode(QString text)
 {
-    // The digit text: the data without ",", "\", CR, LF and space (TAB stays).
+    // The digit text, in place: the data without ",", "\", CR, LF and space
+    // (TAB stays).
     const qsizetype start = dataStart(text);
+    char16_t *const d = reinterpret_cast<char16_t *>(text.data());
     const qsizetype n = text.size();
-    QString digits;
-    digits.reserve(n - start);
+    qsizetype len = 0;
     for (qsizetype i = start; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
+        const char16_t c = d[i];
         if (c != u',' && c != u'\\' && c != u'\r' && c != u'\n' && c != u' ')
-            digits.append(QChar(c));
+            d[len++] = c;
     }
 
     // h is L / 2 rounded half to even; the buffer has h + 1 bytes, which is
     // never fewer than the pieces read.
-    const qsizetype len = digits.size();
     qsizetype h = len / 2;
     if (len % 2 == 1 && h % 2 == 1)
         ++h;
     QByteArray buffer(h + 1, '\0');
     auto *b = reinterpret_cast<uchar *>(buffer.data());
-    const auto *d = reinterpret_cast<const char16_t *>(digits.constData());
     for (qsizetype j = 0; 2 * j < len; ++j)
         b[j] = pieceValue(d + 2 * j, qMin<qsizetype>(2, len - 2 * j));
 
     const qsizetype units = buffer.size() / 2;
-    QString out;
-    out.reserve(units);
+    const auto unitAt = [b](qsizetype k) { return char16_t(b[2 * k] | (b[2 * k + 1] << 8)); };
+    qsizetype size = units;
     for (qsizetype k = 0; k < units; ++k) {
-        const char16_t u = char16_t(b[2 * k] | (b[2 * k + 1] << 8));
+        const char16_t u = unitAt(k);
+        if (u == u'\0')
+            size += 2;
+        else if (u == u'\r' || u == u'\n' || u == u'\t')
+            size += 1;
+    }
+    QString out(size, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype k = 0; k < units; ++k) {
+        const char16_t u = unitAt(k);
         switch (u) {
         case u'\0':
-            out.append(u"\\00");
+            dst = std::copy_n(u"\\00", 3, dst);
             break;
         case u'\r':
-            out.append(u"\\r");
+            dst = std::copy_n(u"\\r", 2, dst);
             break;
         case u'\n':
-            out.append(u"\\n");
+            dst = std::copy_n(u"\\n", 2, dst);
             break;
         case u'\t':
-            out.append(u"\\t");
+            dst = std::copy_n(u"\\t", 2, dst);
             break;
         default:
-            out.append(QChar(u));
+            *dst++ = u;
         }
     }
     return out;
@@ -132,16 +157,16 @@ QString regHexEncode(QString text)
 {
     // The escapes start with the only backslash they hold and differ in the
     // next character, so one pass gives what replacing \00, \r, \n, \t in turn
-    // gives.
+    // gives. Done in place: an escape is never shorter than its character.
+    char16_t *const units = reinterpret_cast<char16_t *>(text.data());
     const qsizetype n = text.size();
-    QString units;
-    units.reserve(n);
+    qsizetype w = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
+        const char16_t c = units[i];
         if (c == u'\\' && i + 1 < n) {
-            const char16_t next = text.at(i + 1).unicode();
-            if (next == u'0' && i + 2 < n && text.at(i + 2) == u'0') {
-                units.append(QChar(u'\0'));
+            const char16_t next = units[i + 1];
+            if (next == u'0' && i + 2 < n && units[i + 2] == u'0') {
+                units[w++] = u'\0';
                 i += 2;
                 continue;
             }
@@ -150,33 +175,40 @@ QString regHexEncode(QString text)
                                      : next == u't' ? u'\t'
                                                     : 0;
             if (control != 0) {
-                units.append(QChar(control));
+                units[w++] = control;
                 ++i;
                 continue;
             }
         }
-        units.append(c);
+        units[w++] = c;
     }
 
-    QString out = QStringLiteral("\"Value\"=hex(7):");
-    const qsizetype bytes = 2 * units.size();
+    const QString header = QStringLiteral("\"Value\"=hex(7):");
+    const qsizetype bytes = 2 * w;
     if (bytes == 0)
-        return out;
-    out.reserve(out.size() + 3 * bytes + 6 * (bytes / bytesPerLine + 1));
-    const auto byteAt = [&units](qsizetype i) {
-        const char16_t u = units.at(i / 2).unicode();
+        return header;
+    // Two digits a byte, a separator between bytes, and a line break (five
+    // characters more than ",") after b0 and after every 25th byte from b1 on
+    // that another byte follows.
+    const qsizetype breaks = 1 + (bytes - 2) / bytesPerLine;
+    QString out(header.size() + 3 * bytes - 1 + (lineBreak.size() - 1) * breaks, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    dst = std::copy_n(header.utf16(), header.size(), dst);
+    const auto byteAt = [units](qsizetype i) {
+        const char16_t u = units[i / 2];
         return uchar(i % 2 == 0 ? u & 0xFF : u >> 8);
     };
-    appendByteHex(out, byteAt(0));
-    appendLineBreak(out);
-    for (qsizetype i = 1; i < bytes; ++i) {
-        appendByteHex(out, byteAt(i));
-        if (i + 1 < bytes) {
-            if (i % bytesPerLine == 0)
-                appendLineBreak(out);
-            else
-                out.append(u',');
+    dst = putHex(dst, byteAt(0));
+    dst = std::copy_n(lineBreak.data(), lineBreak.size(), dst);
+    for (qsizetype i = 1; i < bytes;) {
+        const qsizetype lineEnd = qMin(i + bytesPerLine, bytes);
+        for (; i < lineEnd; ++i) {
+            dst = putHex(dst, byteAt(i));
+            *dst++ = u',';
         }
+        --dst; // the line's last comma is part of its line break, if any
+        if (i < bytes)
+            dst = std::copy_n(lineBreak.data(), lineBreak.size(), dst);
     }
     return out;
 }

@@ -1,0 +1,202 @@
+// Each codec on 1 MB and 10 MB of input beside Qt's own Base64 or hex codec on
+// the same number of bytes; the table at the end gives codec time / peer time.
+
+#include "codecs/base64.h"
+#include "codecs/hexsig.h"
+#include "codecs/htmlentities.h"
+#include "codecs/reghex.h"
+#include "codecs/urlhex.h"
+#include "text/codepage.h"
+
+#include "benchutil.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace vorlix;
+
+namespace {
+
+using Converter = std::function<QString(const QString &)>;
+using Peer = std::function<QByteArray(const QByteArray &)>;
+
+struct Codec
+{
+    const char *name;
+    const char *peerName;
+    Peer peer;
+    // The converter's input of about `size` characters.
+    std::function<QString(qsizetype size)> input;
+    Converter convert;
+};
+
+QByteArray toHexPeer(const QByteArray &b)
+{
+    return b.toHex();
+}
+QByteArray fromHexPeer(const QByteArray &b)
+{
+    return QByteArray::fromHex(b);
+}
+QByteArray toBase64Peer(const QByteArray &b)
+{
+    return b.toBase64();
+}
+QByteArray fromBase64Peer(const QByteArray &b)
+{
+    return QByteArray::fromBase64(b);
+}
+
+QString repeated(qsizetype size, const char16_t *alphabet)
+{
+    return bench::repeatedText(size, QString::fromUtf16(alphabet));
+}
+
+// Plain text of the kind the encoders get: words, punctuation, a line break,
+// a TAB and a few characters beyond ASCII.
+QString plainText(qsizetype size)
+{
+    return repeated(size,
+                    u"Plain text: a line with words, (signature) * and ? marks.\t\u00e4\u20ac\r\n");
+}
+
+const std::vector<Codec> &codecs()
+{
+    static const std::vector<Codec> all = {
+        {"hexDecode", "fromHex", fromHexPeer,
+         [](qsizetype n) { return repeated(n, u"506c61696e20746578743a20612a3f7b7d0d0a09e480"); },
+         [](const QString &t) { return hexDecode(t, true); }},
+        {"hexEncode", "toHex", toHexPeer, plainText, [](const QString &t) { return hexEncode(t); }},
+        {"urlHexDecode", "fromHex", fromHexPeer,
+         [](qsizetype n) { return repeated(n, u"name=3Dvalue%20with=20escapes=2E=0D=0A%e4"); },
+         [](const QString &t) { return urlHexDecode(t); }},
+        {"urlHexEncode", "toHex", toHexPeer, plainText,
+         [](const QString &t) { return urlHexEncode(t); }},
+        {"htmlDecode", "fromHex", fromHexPeer,
+         [](qsizetype n) {
+             return repeated(n, u"&#80;&#108;&#97;in &#228;&#128; &amp; &#10; text");
+         },
+         [](const QString &t) { return htmlDecode(t); }},
+        {"htmlEncode", "toHex", toHexPeer, plainText,
+         [](const QString &t) { return htmlEncode(t); }},
+        {"b64DecodeEscaped", "fromBase64", fromBase64Peer,
+         [](qsizetype n) { return QString::fromLatin1(toAnsi(plainText(n / 4 * 3)).toBase64()); },
+         [](const QString &t) { return b64DecodeEscaped(t, true, {}); }},
+        {"b64EncodeEscaped", "toBase64", toBase64Peer, plainText,
+         [](const QString &t) { return b64EncodeEscaped(t); }},
+        {"regHexDecode", "fromHex", fromHexPeer,
+         [](qsizetype n) { return regHexEncode(plainText(n / 6)); },
+         [](const QString &t) { return regHexDecode(t); }},
+        {"regHexEncode", "toHex", toHexPeer, plainText,
+         [](const QString &t) { return regHexEncode(t); }},
+    };
+    return all;
+}
+
+const QString &cachedInput(const Codec &codec, qsizetype size)
+{
+    static std::map<std::pair<std::string, qsizetype>, QString> cache;
+    QString &text = cache[{codec.name, size}];
+    if (text.isNull())
+        text = codec.input(size);
+    return text;
+}
+
+std::string sizeName(qsizetype size)
+{
+    return std::to_string(size >> 20) + "MB";
+}
+
+void runCodec(benchmark::State &state, const Codec *codec, qsizetype size)
+{
+    const QString &text = cachedInput(*codec, size);
+    for (auto _ : state) {
+        QString out = codec->convert(text);
+        benchmark::DoNotOptimize(out.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+// The peer gets the codec's own input as bytes, so both read the same length.
+void runPeer(benchmark::State &state, const Codec *codec, qsizetype size)
+{
+    const QByteArray bytes = toAnsi(cachedInput(*codec, size));
+    for (auto _ : state) {
+        QByteArray out = codec->peer(bytes);
+        benchmark::DoNotOptimize(out.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+std::string codecRun(const Codec &c, qsizetype size)
+{
+    return std::string(c.name) + "/" + sizeName(size);
+}
+
+std::string peerRun(const Codec &c, qsizetype size)
+{
+    return std::string(c.name) + "/" + sizeName(size) + "/peer:" + c.peerName;
+}
+
+// Prints the usual console table, then codec time / peer time per run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-24s %12s %12s %8s\n", "codec", "codec ms", "peer ms", "ratio");
+        for (const Codec &c : codecs()) {
+            for (qsizetype size : {bench::oneMB, bench::tenMB}) {
+                const auto codec = m_times.find(codecRun(c, size));
+                const auto peer = m_times.find(peerRun(c, size));
+                if (codec == m_times.end() || peer == m_times.end())
+                    continue;
+                std::printf("%-24s %12.2f %12.2f %7.2fx  (%s)\n", codecRun(c, size).c_str(),
+                            codec->second, peer->second, codec->second / peer->second, c.peerName);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    b64Init(b64StandardAlphabet());
+    for (const Codec &c : codecs()) {
+        for (qsizetype size : {bench::oneMB, bench::tenMB}) {
+            benchmark::RegisterBenchmark(codecRun(c, size).c_str(), runCodec, &c, size)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(peerRun(c, size).c_str(), runPeer, &c, size)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,54 @@
+#include "codecs/codecutil.h"
+
+#include "text/codepage.h"
+
+#include <QChar>
+
+namespace vorlix::codec {
+
+namespace {
+
+HexPairs hexPairs(const char16_t (&digits)[17])
+{
+    HexPairs pairs{};
+    for (int b = 0; b < 256; ++b)
+        pairs[size_t(b)] = {digits[b >> 4], digits[b & 15]};
+    return pairs;
+}
+
+} // namespace
+
+const HexPairs &upperHexPairs()
+{
+    static const HexPairs pairs = hexPairs(u"0123456789ABCDEF");
+    return pairs;
+}
+
+const HexPairs &lowerHexPairs()
+{
+    static const HexPairs pairs = hexPairs(u"0123456789abcdef");
+    return pairs;
+}
+
+const std::array<char16_t, 256> &ansiChars()
+{
+    static const std::array<char16_t, 256> chars = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = charFromAnsi(uchar(b)).unicode();
+        return t;
+    }();
+    return chars;
+}
+
+uchar ansiByteAt(const char16_t *s, qsizetype n, qsizetype i, qsizetype &step)
+{
+    if (QChar::isHighSurrogate(s[i]) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+        step = 2;
+        return ansiCode(QChar::surrogateToUcs4(s[i], s[i + 1]));
+    }
+    step = 1;
+    return ansiCode(char32_t(s[i]));
+}
+
+} // namespace vorlix::codec

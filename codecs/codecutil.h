@@ -1,0 +1,56 @@
+#pragma once
+
+// Helpers of the codecs' inner loops: hex digits and code page bytes without a
+// call per character.
+
+#include <QtGlobal>
+
+#include <array>
+#include <cstring>
+
+namespace vorlix::codec {
+
+// The value of a hex digit of either case, or -1.
+inline int hexValue(char16_t c)
+{
+    static constexpr std::array<signed char, 128> values = [] {
+        std::array<signed char, 128> t{};
+        for (int i = 0; i < 128; ++i)
+            t[size_t(i)] = i >= '0' && i <= '9'   ? char(i - '0')
+                           : i >= 'A' && i <= 'F' ? char(i - 'A' + 10)
+                           : i >= 'a' && i <= 'f' ? char(i - 'a' + 10)
+                                                  : char(-1);
+        return t;
+    }();
+    return c < 128 ? values[c] : -1;
+}
+
+using HexPairs = std::array<std::array<char16_t, 2>, 256>;
+
+// Each byte as two hex digits: upper case as byte2hex writes them, and lower case.
+const HexPairs &upperHexPairs();
+const HexPairs &lowerHexPairs();
+
+inline char16_t *putHex(char16_t *dst, const HexPairs &pairs, uchar b)
+{
+    std::memcpy(dst, pairs[b].data(), sizeof(pairs[b]));
+    return dst + 2;
+}
+
+// The code page's character of every byte (charFromAnsi), as one table.
+const std::array<char16_t, 256> &ansiChars();
+
+// The code page byte of the character at `i` of `s` (`n` code units); `step`
+// gets 2 for a surrogate pair, which is one character, else 1.
+uchar ansiByteAt(const char16_t *s, qsizetype n, qsizetype i, qsizetype &step);
+
+inline uchar ansiByte(const char16_t *s, qsizetype n, qsizetype i, qsizetype &step)
+{
+    if (s[i] < 0x80) { // ASCII is itself in the code page
+        step = 1;
+        return uchar(s[i]);
+    }
+    return ansiByteAt(s, n, i, step);
+}
+
+} // namespace vorlix::codec
