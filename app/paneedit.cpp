@@ -1,5 +1,6 @@
 #include "app/paneedit.h"
 
+#include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -332,18 +333,61 @@ void PaneEdit::insertFromMimeData(const QMimeData *source)
         return;
     const QString pasted = normalizeBreaks(source->text());
     const QTextCursor c = textCursor();
-    const Location from = locate(c.selectionStart());
-    const Location to = locate(c.selectionEnd());
+    splice(c.selectionStart(), c.selectionEnd(), pasted, pasted.size());
+}
+
+// Replaces the text between two display positions by `exact` and puts the
+// caret `caretOffset` characters into it.
+void PaneEdit::splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset)
+{
+    const Location from = locate(displayFrom);
+    const Location to = locate(displayTo);
     const qsizetype regionStart = from.textPos - from.offset;
     const qsizetype regionEnd = to.textPos + (m_blocks[size_t(to.block)].length - to.offset);
-    const QString region = m_text.sliced(regionStart, from.textPos - regionStart) + pasted +
+    const QString region = m_text.sliced(regionStart, from.textPos - regionStart) + exact +
                            m_text.sliced(to.textPos, regionEnd - to.textPos);
-    const bool same = QStringView(m_text).sliced(from.textPos, to.textPos - from.textPos) == pasted;
-    m_text.replace(from.textPos, to.textPos - from.textPos, pasted);
-    replaceBlocks(from.block, to.block, region, int(from.textPos - regionStart + pasted.size()));
+    const bool same = QStringView(m_text).sliced(from.textPos, to.textPos - from.textPos) == exact;
+    m_text.replace(from.textPos, to.textPos - from.textPos, exact);
+    replaceBlocks(from.block, to.block, region, int(from.textPos - regionStart + caretOffset));
     ensureCursorVisible();
     if (!same)
         Q_EMIT changed();
+}
+
+// The editor's own drop handling defers the document's change report past our
+// splice and would apply the drop twice; drops are spliced here instead.
+void PaneEdit::dropEvent(QDropEvent *e)
+{
+    const QMimeData *data = e->mimeData();
+    if (isReadOnly() || !data->hasText()) {
+        e->ignore();
+        return;
+    }
+    const int at = cursorForPosition(e->position().toPoint()).position();
+    const QTextCursor c = textCursor();
+    const bool fromHere = e->source() == viewport() || e->source() == this;
+    e->acceptProposedAction();
+    if (fromHere && c.hasSelection() && e->dropAction() == Qt::MoveAction) {
+        moveSelection(c.selectionStart(), c.selectionEnd(), at);
+        return;
+    }
+    const QString dropped = normalizeBreaks(data->text());
+    splice(at, at, dropped, dropped.size());
+}
+
+// Moves the exact text between two display positions to another position.
+void PaneEdit::moveSelection(int selFrom, int selTo, int at)
+{
+    if (at >= selFrom && at <= selTo)
+        return;
+    const QString moved = textBetween(selFrom, selTo);
+    if (at < selFrom) {
+        const QString between = textBetween(at, selFrom);
+        splice(at, selTo, moved + between, moved.size());
+    } else {
+        const QString between = textBetween(selTo, at);
+        splice(selFrom, at, between + moved, between.size() + moved.size());
+    }
 }
 
 void PaneEdit::keyPressEvent(QKeyEvent *e)

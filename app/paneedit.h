@@ -38,6 +38,7 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    void dropEvent(QDropEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
 
@@ -56,6 +57,8 @@ private:
     QString oldDisplay(int from, int length) const;
     void replaceBlocks(qsizetype first, qsizetype last, const QString &exact, int caretTextOffset);
     void showDisplay(int start, int end, const QString &display);
+    void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
+    void moveSelection(int selFrom, int selTo, int at);
     void splitLongBlocks();
 
     QString m_text;

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void pasteMakesLineBreaksCrLf();
     void pasteKeepsControlCharacters();
     void cutRemovesExactText();
+    void dropInsertsExactText();
     void readOnlyIgnoresTyping();
 
 private:
@@ -338,6 +339,25 @@ void PaneTest::pasteKeepsControlCharacters()
     QApplication::clipboard()->setText(QString::fromUtf16(u"\u0000\u2029\u0001", 3));
     pane->paste();
     QCOMPARE(visible(pane->text()), visible(QString::fromUtf16(u"a\u0000\u2029\u0001b", 5)));
+    verifyDisplay();
+}
+
+void PaneTest::dropInsertsExactText()
+{
+    pane->setText(QStringLiteral("41\n42"));
+    QSignalSpy spy(pane, &PaneEdit::changed);
+    QMimeData data;
+    data.setText(QStringLiteral("X\nY"));
+    select(1, 1);
+    const QPoint at = pane->cursorRect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane->viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane->viewport(), &drop);
+    QCOMPARE(visible(pane->text()), visible(QStringLiteral("4X\r\nY1\n42")));
+    QCOMPARE(spy.count(), 1);
     verifyDisplay();
 }
 

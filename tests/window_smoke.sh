@@ -50,7 +50,8 @@ expect() {
     fi
 }
 
-hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
+# The bytes of a printf format, as hex.
+hex() { printf "$1" | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
 # 1. Typing hex into the upper pane decodes it into the lower one.
 click "${upper[@]}"
@@ -66,10 +67,24 @@ expect "upper case of the upper pane" "$(pane_bytes "${lower[@]}")" "$(hex 48656
 printf 'ab\ncd' | xclip -i -selection clipboard
 click "${upper[@]}"
 key ctrl+a ctrl+v
-expect "pasted lines, CR LF" "$(pane_bytes "${upper[@]}")" "$(printf 'ab\r\ncd' | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')"
-expect "converted at once" "$(pane_bytes "${lower[@]}")" "$(printf 'AB\r\nCD' | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')"
+expect "pasted lines, CR LF" "$(pane_bytes "${upper[@]}")" "$(hex 'ab\r\ncd')"
+expect "converted at once" "$(pane_bytes "${lower[@]}")" "$(hex 'AB\r\nCD')"
 
-# 4. Base64 (5 down from the top), encode direction: type into the lower pane.
+# 4. Dragging the selected first line to the end of the second moves it.
+click "${upper[@]}"
+key ctrl+Home shift+End
+xdotool mousemove 118 166 mousedown 1
+sleep 0.2
+for p in "125 170" "140 180" "500 184"; do
+    xdotool mousemove $p
+    sleep 0.2
+done
+xdotool mouseup 1
+sleep 0.5
+expect "drag within the pane" "$(pane_bytes "${upper[@]}")" "$(hex '\r\ncdab')"
+expect "drag converted" "$(pane_bytes "${lower[@]}")" "$(hex '\r\nCDAB')"
+
+# 5. Base64 (5 down from the top), encode direction: type into the lower pane.
 click "${format_list[@]}"
 key Home $(printf 'Down %.0s' $(seq 5)) Return
 click "${direction_box[@]}"
@@ -78,7 +93,7 @@ key ctrl+a
 type_text "Hi"
 expect "encode into the upper pane" "$(pane_bytes "${upper[@]}")" "$(hex SGk=)"
 
-# 5. The output pane is read-only: typing there changes nothing.
+# 6. The output pane is read-only: typing there changes nothing.
 click "${upper[@]}"
 type_text "zz"
 expect "read-only output pane" "$(pane_bytes "${upper[@]}")" "$(hex SGk=)"
