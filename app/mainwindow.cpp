@@ -57,9 +57,9 @@ QString MainWindow::caption()
 }
 
 MainWindow::MainWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
     , m_messageBox([this](const QString &title, const QString &text) {
         QMessageBox::information(this, title, text, QMessageBox::Ok);
     })
@@ -153,6 +153,7 @@ void MainWindow::fillFormats()
     for (const Route &route : routes()) {
         m_coFormat->addItem(QString::fromLatin1(route.listText));
         const qint32 position = qint32(m_coFormat->count() - 1);
+        // clang-format off
         switch (route.format) {
         case Format::Hex: fmtHex = position; break;
         case Format::UrlHex: fmtUrlHex = position; break;
@@ -171,6 +172,7 @@ void MainWindow::fillFormats()
         case Format::RegHex: fmtRegHex = position; break;
         case Format::Lines2Tab: fmtLines2Tab = position; break;
         }
+        // clang-format on
     }
 }
 
@@ -222,9 +224,9 @@ void MainWindow::coFormatClick()
         m_laCompare->show();
         m_laCompare->setText(QString());
         setLabelColor(palette().color(QPalette::Window));
-    } else if (curFormat == fmtCount || curFormat == fmtLower || curFormat == fmtUpper
-               || curFormat == fmtTrim || curFormat == fmtUniq || curFormat == fmtRevLines
-               || curFormat == fmtLines2Tab || curFormat == fmtMd5) {
+    } else if (curFormat == fmtCount || curFormat == fmtLower || curFormat == fmtUpper ||
+               curFormat == fmtTrim || curFormat == fmtUniq || curFormat == fmtRevLines ||
+               curFormat == fmtLines2Tab || curFormat == fmtMd5) {
         m_ckHex->setEnabled(false);
         m_ckHex->setChecked(true);
     }
@@ -280,10 +282,11 @@ void MainWindow::dispatch(Direction direction)
         const bool decode = direction == Direction::Decode;
         if (m_ckHex->isChecked() != decode)
             return; // this pane is the output
-        const auto result = runRoute(
-            routes()[size_t(curFormat)], direction, m_text1->text(), m_text2->text(),
-            m_ckEscape->isChecked(),
-            [this](const QString &title, const QString &text) { showMessage(title, text); });
+        const auto result =
+            runRoute(routes()[size_t(curFormat)], direction, m_text1->text(), m_text2->text(),
+                     m_ckEscape->isChecked(), [this](const QString &title, const QString &text) {
+                         showMessage(title, text);
+                     });
         if (!result)
             return; // empty input: the output pane keeps its text
         if (result->verdict)

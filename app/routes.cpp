@@ -93,8 +93,7 @@ const Route *routeBySlug(QStringView slug)
 }
 
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, const QString &upper,
-                                    const QString &lower, bool escape,
-                                    const MessageSink &message)
+                                    const QString &lower, bool escape, const MessageSink &message)
 {
     RouteArgs args{QString(), upper, lower, escape, message};
     if (direction == Direction::Decode) {

@@ -75,7 +75,6 @@ const Route *routeBySlug(QStringView slug);
 // rule: nullopt when the input (T for decode, V for encode) is empty, or when
 // the route has no such direction. Exceptions from the converter pass through.
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, const QString &upper,
-                                    const QString &lower, bool escape,
-                                    const MessageSink &message);
+                                    const QString &lower, bool escape, const MessageSink &message);
 
 } // namespace vorlix

@@ -25,7 +25,9 @@ inline QString linesText(qsizetype size)
     QString s(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i) {
         const qsizetype col = i % 80;
-        s[i] = col == 78 ? QChar(u'\r') : col == 79 ? QChar(u'\n') : QChar(char16_t(u'a' + col % 26));
+        s[i] = col == 78   ? QChar(u'\r')
+               : col == 79 ? QChar(u'\n')
+                           : QChar(char16_t(u'a' + col % 26));
     }
     return s;
 }

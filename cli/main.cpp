@@ -30,16 +30,17 @@ int fail(int code, const QString &message)
 
 bool writeStdout(const QByteArray &bytes)
 {
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
-           && std::fflush(stdout) == 0;
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
+               size_t(bytes.size()) &&
+           std::fflush(stdout) == 0;
 }
 
 // Strict UTF-8, a leading byte order mark kept as a character. Stateless, so
 // a sequence cut off at the end is an error too.
 std::optional<QString> decodeUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                     QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -132,8 +133,9 @@ int sumFiles(const QStringList &files)
 int convert(const Route &route, bool encode, bool escape)
 {
     if (encode && !route.encode) {
-        return fail(exitUsage,
-                    QStringLiteral("%1 has no encode direction").arg(QLatin1StringView(route.slug)));
+        return fail(
+            exitUsage,
+            QStringLiteral("%1 has no encode direction").arg(QLatin1StringView(route.slug)));
     }
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
@@ -150,7 +152,8 @@ int convert(const Route &route, bool encode, bool escape)
         result = runRoute(route, encode ? Direction::Encode : Direction::Decode, upper, lower,
                           escape, printMessage);
     } catch (const std::exception &e) {
-        return fail(exitFailed, QStringLiteral("conversion failed: %1").arg(QString::fromUtf8(e.what())));
+        return fail(exitFailed,
+                    QStringLiteral("conversion failed: %1").arg(QString::fromUtf8(e.what())));
     }
     if (!result)
         return exitOk; // empty input: nothing to write, as in the window
@@ -183,8 +186,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption listOption(QStringLiteral("list"),
                                         QStringLiteral("List the formats: slug and list text."));
     parser.addOptions({encodeOption, noEscapeOption, listOption});
-    parser.addPositionalArgument(QStringLiteral("format"),
-                                 QStringLiteral("A format slug (see --list), compare or sumfiles."));
+    parser.addPositionalArgument(
+        QStringLiteral("format"),
+        QStringLiteral("A format slug (see --list), compare or sumfiles."));
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("The files of compare and sumfiles."),
                                  QStringLiteral("[files...]"));

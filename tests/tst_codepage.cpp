@@ -60,15 +60,27 @@ void CodePageTest::caseMapping_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("lower");
     QTest::addColumn<QString>("upper");
-    QTest::newRow("ASCII") << "aBc1 " << "abc1 " << "ABC1 ";
-    QTest::newRow("Latin-1 letters") << "\u00c4\u00e4" << "\u00e4\u00e4" << "\u00c4\u00c4";
-    QTest::newRow("dotted capital I lowers to i") << "\u0130" << "i" << "\u0130";
-    QTest::newRow("sharp s stays in upper case") << "\u00df" << "\u00df" << "\u00df";
-    QTest::newRow("astral letters") << "\U00010400\U00010428" << "\U00010428\U00010428"
+    QTest::newRow("ASCII") << "aBc1 "
+                           << "abc1 "
+                           << "ABC1 ";
+    QTest::newRow("Latin-1 letters") << "\u00c4\u00e4"
+                                     << "\u00e4\u00e4"
+                                     << "\u00c4\u00c4";
+    QTest::newRow("dotted capital I lowers to i") << "\u0130"
+                                                  << "i"
+                                                  << "\u0130";
+    QTest::newRow("sharp s stays in upper case") << "\u00df"
+                                                 << "\u00df"
+                                                 << "\u00df";
+    QTest::newRow("astral letters") << "\U00010400\U00010428"
+                                    << "\U00010428\U00010428"
                                     << "\U00010400\U00010400";
-    QTest::newRow("iota subscript has a simple upper case") << "\u1f80\u1fb3" << "\u1f80\u1fb3"
+    QTest::newRow("iota subscript has a simple upper case") << "\u1f80\u1fb3"
+                                                            << "\u1f80\u1fb3"
                                                             << "\u1f88\u1fbc";
-    QTest::newRow("no case") << "1\t\r\n\u4e2d" << "1\t\r\n\u4e2d" << "1\t\r\n\u4e2d";
+    QTest::newRow("no case") << "1\t\r\n\u4e2d"
+                             << "1\t\r\n\u4e2d"
+                             << "1\t\r\n\u4e2d";
 }
 
 void CodePageTest::caseMapping()

@@ -39,15 +39,42 @@ void StringKitTest::replace_data()
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("occurrences do not overlap") << "aaa" << "aa" << "b" << "ba";
-    QTest::newRow("empty replacement deletes") << "a.b." << "." << "" << "ab";
-    QTest::newRow("case counts") << "Aa" << "a" << "x" << "Ax";
-    QTest::newRow("empty text") << "" << "a" << "b" << "";
-    QTest::newRow("find absent") << "abc" << "x" << "y" << "abc";
-    QTest::newRow("inserted text not searched again") << "aba" << "a" << "aa" << "aabaa";
-    QTest::newRow("empty find leaves text") << "abc" << "" << "x" << "abc";
-    QTest::newRow("whole text") << "ab" << "ab" << "" << "";
-    QTest::newRow("line breaks") << "a\r\nb\r\n" << "\r\n" << "\n" << "a\nb\n";
+    QTest::newRow("occurrences do not overlap") << "aaa"
+                                                << "aa"
+                                                << "b"
+                                                << "ba";
+    QTest::newRow("empty replacement deletes") << "a.b."
+                                               << "."
+                                               << ""
+                                               << "ab";
+    QTest::newRow("case counts") << "Aa"
+                                 << "a"
+                                 << "x"
+                                 << "Ax";
+    QTest::newRow("empty text") << ""
+                                << "a"
+                                << "b"
+                                << "";
+    QTest::newRow("find absent") << "abc"
+                                 << "x"
+                                 << "y"
+                                 << "abc";
+    QTest::newRow("inserted text not searched again") << "aba"
+                                                      << "a"
+                                                      << "aa"
+                                                      << "aabaa";
+    QTest::newRow("empty find leaves text") << "abc"
+                                            << ""
+                                            << "x"
+                                            << "abc";
+    QTest::newRow("whole text") << "ab"
+                                << "ab"
+                                << ""
+                                << "";
+    QTest::newRow("line breaks") << "a\r\nb\r\n"
+                                 << "\r\n"
+                                 << "\n"
+                                 << "a\nb\n";
 }
 
 void StringKitTest::replace()
@@ -72,18 +99,37 @@ void StringKitTest::split_data()
     QTest::addColumn<int>("flags");
     QTest::addColumn<QStringList>("parts");
     const QStringList oneEmpty{QString()};
-    QTest::newRow("empty parts kept") << "a\n\nb\n" << "\n" << 0 << QStringList{"a", "", "b", ""};
-    QTest::newRow("empty parts skipped") << "a\n\nb\n" << "\n" << skipEmpty << QStringList{"a", "b"};
-    QTest::newRow("leading delimiter") << "\na" << "\n" << 0 << QStringList{"", "a"};
-    QTest::newRow("leading delimiter skipped") << "\na" << "\n" << skipEmpty << QStringList{"a"};
-    QTest::newRow("empty text") << "" << "\n" << 0 << oneEmpty;
-    QTest::newRow("empty text skipped") << "" << "\n" << skipEmpty << oneEmpty;
-    QTest::newRow("only delimiters skipped") << "\n\n\n" << "\n" << skipEmpty << oneEmpty;
-    QTest::newRow("empty delimiter") << "abc" << "" << 0 << oneEmpty;
-    QTest::newRow("two-character delimiter, no overlap")
-        << "a\n\n\nb" << "\n\n" << 0 << QStringList{"a", "\nb"};
-    QTest::newRow("only the lowest flag bit counts") << "a\n\nb" << "\n" << 2 << QStringList{"a", "", "b"};
-    QTest::newRow("no delimiter") << "abc" << "," << 0 << QStringList{"abc"};
+    QTest::newRow("empty parts kept") << "a\n\nb\n"
+                                      << "\n"
+                                      << 0 << QStringList{"a", "", "b", ""};
+    QTest::newRow("empty parts skipped") << "a\n\nb\n"
+                                         << "\n"
+                                         << skipEmpty << QStringList{"a", "b"};
+    QTest::newRow("leading delimiter") << "\na"
+                                       << "\n"
+                                       << 0 << QStringList{"", "a"};
+    QTest::newRow("leading delimiter skipped") << "\na"
+                                               << "\n"
+                                               << skipEmpty << QStringList{"a"};
+    QTest::newRow("empty text") << ""
+                                << "\n"
+                                << 0 << oneEmpty;
+    QTest::newRow("empty text skipped") << ""
+                                        << "\n"
+                                        << skipEmpty << oneEmpty;
+    QTest::newRow("only delimiters skipped") << "\n\n\n"
+                                             << "\n"
+                                             << skipEmpty << oneEmpty;
+    QTest::newRow("empty delimiter") << "abc"
+                                     << "" << 0 << oneEmpty;
+    QTest::newRow("two-character delimiter, no overlap") << "a\n\n\nb"
+                                                         << "\n\n"
+                                                         << 0 << QStringList{"a", "\nb"};
+    QTest::newRow("only the lowest flag bit counts") << "a\n\nb"
+                                                     << "\n"
+                                                     << 2 << QStringList{"a", "", "b"};
+    QTest::newRow("no delimiter") << "abc"
+                                  << "," << 0 << QStringList{"abc"};
 }
 
 void StringKitTest::split()
@@ -109,12 +155,23 @@ void StringKitTest::countPartsMatchesSplit_data()
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<int>("flags");
     QTest::addColumn<int>("count");
-    QTest::newRow("empty parts kept") << "a\n\nb\n" << "\n" << 0 << 4;
-    QTest::newRow("empty parts skipped") << "a\n\nb\n" << "\n" << skipEmpty << 2;
-    QTest::newRow("empty text") << "" << "\n" << 0 << 1;
-    QTest::newRow("empty text skipped gives none") << "" << "\n" << skipEmpty << 0;
-    QTest::newRow("empty delimiter gives none") << "abc" << "" << 0 << 0;
-    QTest::newRow("two-character delimiter") << "a\n\n\nb" << "\n\n" << 0 << 2;
+    QTest::newRow("empty parts kept") << "a\n\nb\n"
+                                      << "\n"
+                                      << 0 << 4;
+    QTest::newRow("empty parts skipped") << "a\n\nb\n"
+                                         << "\n"
+                                         << skipEmpty << 2;
+    QTest::newRow("empty text") << ""
+                                << "\n"
+                                << 0 << 1;
+    QTest::newRow("empty text skipped gives none") << ""
+                                                   << "\n"
+                                                   << skipEmpty << 0;
+    QTest::newRow("empty delimiter gives none") << "abc"
+                                                << "" << 0 << 0;
+    QTest::newRow("two-character delimiter") << "a\n\n\nb"
+                                             << "\n\n"
+                                             << 0 << 2;
 }
 
 void StringKitTest::countPartsMatchesSplit()
@@ -192,9 +249,12 @@ void StringKitTest::greater_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("ascending");
     QTest::addColumn<bool>("descending");
-    QTest::newRow("equal") << "a" << "a" << false << false;
-    QTest::newRow("a after B") << "a" << "B" << true << false;
-    QTest::newRow("prefix sorts first") << "ab" << "abc" << false << true;
+    QTest::newRow("equal") << "a"
+                           << "a" << false << false;
+    QTest::newRow("a after B") << "a"
+                               << "B" << true << false;
+    QTest::newRow("prefix sorts first") << "ab"
+                                        << "abc" << false << true;
 }
 
 void StringKitTest::greater()
@@ -211,17 +271,27 @@ void StringKitTest::hexDigits_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("hex");
-    QTest::newRow("TAB") << "\t" << "09";
-    QTest::newRow("LF, rest ignored") << "\nabc" << "0A";
-    QTest::newRow("CR") << "\r" << "0D";
-    QTest::newRow("space") << " " << "20";
-    QTest::newRow("brace") << "{" << "7B";
+    QTest::newRow("TAB") << "\t"
+                         << "09";
+    QTest::newRow("LF, rest ignored") << "\nabc"
+                                      << "0A";
+    QTest::newRow("CR") << "\r"
+                        << "0D";
+    QTest::newRow("space") << " "
+                           << "20";
+    QTest::newRow("brace") << "{"
+                           << "7B";
     QTest::newRow("NUL") << QString(QChar(0)) << "00";
-    QTest::newRow("euro sign is 80") << "\u20ac" << "80";
-    QTest::newRow("undefined byte 81") << "\u0081" << "81";
-    QTest::newRow("y diaeresis is FF") << "\u00ff" << "FF";
-    QTest::newRow("outside the code page") << "\u0142" << "3F";
-    QTest::newRow("surrogate pair is one character") << "\U0001F600x" << "3F";
+    QTest::newRow("euro sign is 80") << "\u20ac"
+                                     << "80";
+    QTest::newRow("undefined byte 81") << "\u0081"
+                                       << "81";
+    QTest::newRow("y diaeresis is FF") << "\u00ff"
+                                       << "FF";
+    QTest::newRow("outside the code page") << "\u0142"
+                                           << "3F";
+    QTest::newRow("surrogate pair is one character") << "\U0001F600x"
+                                                     << "3F";
 }
 
 void StringKitTest::hexDigits()
@@ -235,12 +305,18 @@ void StringKitTest::slash_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("backslash path") << "C:\\dir" << "C:\\dir\\";
-    QTest::newRow("slash path") << "a/b" << "a/b/";
-    QTest::newRow("ends with backslash") << "C:\\" << "C:\\";
-    QTest::newRow("ends with slash") << "/" << "/";
-    QTest::newRow("empty") << "" << "\\";
-    QTest::newRow("no separator") << "dir" << "dir\\";
+    QTest::newRow("backslash path") << "C:\\dir"
+                                    << "C:\\dir\\";
+    QTest::newRow("slash path") << "a/b"
+                                << "a/b/";
+    QTest::newRow("ends with backslash") << "C:\\"
+                                         << "C:\\";
+    QTest::newRow("ends with slash") << "/"
+                                     << "/";
+    QTest::newRow("empty") << ""
+                           << "\\";
+    QTest::newRow("no separator") << "dir"
+                                  << "dir\\";
 }
 
 void StringKitTest::slash()
@@ -259,10 +335,14 @@ void StringKitTest::trimSpaces_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
-    QTest::newRow("spaces go") << "  a b  " << "a b";
-    QTest::newRow("TAB, CR, LF stay") << " \ta\r\n " << "\ta\r\n";
-    QTest::newRow("only spaces") << "   " << "";
-    QTest::newRow("no-break space stays") << "\u00a0a" << "\u00a0a";
+    QTest::newRow("spaces go") << "  a b  "
+                               << "a b";
+    QTest::newRow("TAB, CR, LF stay") << " \ta\r\n "
+                                      << "\ta\r\n";
+    QTest::newRow("only spaces") << "   "
+                                 << "";
+    QTest::newRow("no-break space stays") << "\u00a0a"
+                                          << "\u00a0a";
 }
 
 void StringKitTest::trimSpaces()

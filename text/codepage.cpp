@@ -7,12 +7,14 @@ namespace vorlix {
 namespace {
 
 // Unicode of the bytes 80..9F; the undefined ones map to themselves.
+// clang-format off
 constexpr std::array<char16_t, 32> highControls = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+// clang-format on
 
 constexpr uchar substitute = '?';
 
@@ -125,7 +127,8 @@ char32_t simpleLower(char32_t c)
 
 char32_t simpleUpper(char32_t c)
 {
-    if ((c >= 0x1F80 && c <= 0x1F87) || (c >= 0x1F90 && c <= 0x1F97) || (c >= 0x1FA0 && c <= 0x1FA7))
+    if ((c >= 0x1F80 && c <= 0x1F87) || (c >= 0x1F90 && c <= 0x1F97) ||
+        (c >= 0x1FA0 && c <= 0x1FA7))
         return c + 8;
     if (c == 0x1FB3 || c == 0x1FC3 || c == 0x1FF3)
         return c + 9;
