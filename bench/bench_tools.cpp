@@ -48,13 +48,34 @@ const QStringList &shortLines()
     return lines;
 }
 
-// 10 MB of words, runs of spaces, TABs and CR LF line breaks.
+// 10 MB of random words of 1 to 10 letters, mostly between single spaces,
+// some between two spaces, a TAB, a CR LF or a blank line: irregular, so a
+// branch predictor cannot learn it as it would a repeated sentence.
 const QString &wordsText()
 {
-    static const QString text = bench::repeatedText(
-        bench::tenMB,
-        QStringLiteral("Lorem ipsum  dolor\tsit AMET,   consectetur\r\nadipiscing elit "
-                       "\u00C9t\u00E9 \r\n\r\n"));
+    static const QString text = [] {
+        QRandomGenerator rng(7);
+        QString s;
+        s.reserve(bench::tenMB + 16);
+        while (s.size() < bench::tenMB) {
+            const int length = 1 + int(rng.bounded(10));
+            for (int k = 0; k < length; ++k)
+                s.append(QChar(char16_t(u'a' + rng.bounded(26))));
+            const int gap = int(rng.bounded(12));
+            if (gap < 8)
+                s.append(u' ');
+            else if (gap == 8)
+                s.append(u"  ");
+            else if (gap == 9)
+                s.append(u'\t');
+            else if (gap == 10)
+                s.append(u"\r\n");
+            else
+                s.append(u" \r\n\r\n");
+        }
+        s.truncate(bench::tenMB);
+        return s;
+    }();
     return text;
 }
 

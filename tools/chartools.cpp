@@ -1,124 +1,219 @@
 #include "tools/chartools.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace vorlix {
 
 namespace {
 
 constexpr char16_t space = u' ';
 
-bool isLineOrTab(char16_t c)
+// Function objects, not function pointers, so the collapse loop inlines them.
+struct IsLineOrTab
 {
-    return c == u'\t' || c == u'\r' || c == u'\n';
+    bool operator()(char16_t c) const { return c == u'\t' || c == u'\r' || c == u'\n'; }
+};
+
+struct IsTab
+{
+    bool operator()(char16_t c) const { return c == u'\t'; }
+};
+
+bool isGap(char16_t c)
+{
+    return c == space || c == u'\t' || c == u'\n';
 }
 
 // Writes `text` with each character for which `blank` holds read as a space,
 // every run of spaces as one space and no space at either end. One pass: a
-// run of any length collapses, unlike a fixed chain of replacements.
+// run of any length collapses, unlike a fixed chain of replacements. Every
+// character is stored and only the write position moves by condition, so
+// text full of short words costs no mispredicted branches.
 template <typename Blank> QString collapseSpaces(const QString &text, Blank blank)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
+    const auto isBlank = [blank](char16_t c) { return c == space || blank(c); };
     QString out(n, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype i = 0;
+    while (i < n && isBlank(p[i]))
+        ++i;
+    // A run keeps its first blank, as a space; w never passes i.
     qsizetype w = 0;
-    bool gap = false; // a run of spaces since the last written character
-    for (qsizetype i = 0; i < n; ++i) {
+    bool prevBlank = false;
+    for (; i < n; ++i) {
         const char16_t c = p[i];
-        if (c == space || blank(c)) {
-            gap = true;
-            continue;
-        }
-        if (gap && w > 0)
-            o[w++] = space;
-        gap = false;
-        o[w++] = c;
+        const bool b = isBlank(c);
+        // A mask, not a conditional: the compiler would make that a branch.
+        const auto mask = char16_t(-int(b));
+        o[w] = char16_t((c & ~mask) | (space & mask));
+        w += qsizetype(!(b & prevBlank));
+        prevBlank = b;
     }
+    if (w > 0 && o[w - 1] == space)
+        --w; // the space of a run at the end
     out.truncate(w);
     return out;
+}
+
+bool hasSurrogate(const char16_t *p, qsizetype n)
+{
+    // No early exit, so the loop vectorises.
+    unsigned any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= unsigned(char16_t(p[i] - 0xD800u) < 0x800u);
+    return any != 0;
+}
+
+// The number of positions in [from, n) where `at(i)` holds. Counted in
+// blocks with 32-bit sums, which vectorise far better than one 64-bit sum.
+template <typename At> qsizetype countWhere(qsizetype from, qsizetype n, At at)
+{
+    constexpr qsizetype block = qsizetype(1) << 20;
+    qsizetype count = 0;
+    for (qsizetype start = from; start < n; start += block) {
+        const qsizetype end = std::min(n, start + block);
+        quint32 sum = 0;
+        for (qsizetype i = start; i < end; ++i)
+            sum += quint32(at(i));
+        count += sum;
+    }
+    return count;
+}
+
+qsizetype countOf(const char16_t *p, qsizetype n, char16_t c)
+{
+    return countWhere(0, n, [p, c](qsizetype i) { return p[i] == c; });
+}
+
+// Every CR is the first half of a CR LF and every LF the second, as in
+// text the panes hold: a CR exactly where an LF follows.
+bool onlyCrLfBreaks(const char16_t *p, qsizetype n)
+{
+    if (n == 0)
+        return true;
+    unsigned bad = unsigned(p[0] == u'\n') | unsigned(p[n - 1] == u'\r');
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        bad |= unsigned(p[i] == u'\r') ^ unsigned(p[i + 1] == u'\n');
+    return bad == 0;
+}
+
+// Words as "Text Count" sees them: CRs removed, then runs between gaps.
+qsizetype wordStartsSlow(const char16_t *p, qsizetype n)
+{
+    qsizetype starts = 0;
+    bool afterGap = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == u'\r')
+            continue;
+        const bool gap = isGap(c);
+        starts += qsizetype(!gap & afterGap);
+        afterGap = gap;
+    }
+    return starts;
+}
+
+// The same, looking only at each character and the one before. That is only
+// wrong for a word character after a CR, where the character before the CRs
+// decides; CRs come in CR LF pairs almost always, so that case takes the slow
+// path.
+qsizetype wordStarts(const char16_t *p, qsizetype n)
+{
+    if (n == 0)
+        return 0;
+    const auto isWord = [](char16_t c) { return !isGap(c) & (c != u'\r'); };
+    const qsizetype starts = qsizetype(isWord(p[0])) + countWhere(1, n, [p, isWord](qsizetype i) {
+                                 return isWord(p[i]) & isGap(p[i - 1]);
+                             });
+    const qsizetype wordAfterCr =
+        countWhere(1, n, [p, isWord](qsizetype i) { return isWord(p[i]) & (p[i - 1] == u'\r'); });
+    return wordAfterCr ? wordStartsSlow(p, n) : starts;
+}
+
+// Swaps every low surrogate directly followed by a high one: after a reversal
+// those are exactly the pairs of the original, which must keep their order.
+// (A high surrogate followed by a low one cannot be split, so pairs never
+// overlap.)
+void rejoinPairs(char16_t *o, qsizetype n)
+{
+    for (qsizetype k = 0; k + 1 < n; ++k) {
+        if (QChar::isLowSurrogate(o[k]) && QChar::isHighSurrogate(o[k + 1])) {
+            std::swap(o[k], o[k + 1]);
+            ++k;
+        }
+    }
 }
 
 } // namespace
 
 QString trimWS(const QString &a)
 {
-    return collapseSpaces(a, isLineOrTab);
+    return collapseSpaces(a, IsLineOrTab());
 }
 
 QString countText(const QString &whole)
 {
-    // The spaces trimmed from the ends hold no LF and start no word, and a
-    // removed CR is never a word gap, so one pass over U gives all three counts.
-    qsizetype lines = 1;
-    qsizetype words = 1;
-    bool seenWord = false;
-    bool gap = false;
-    for (const QChar qc : whole) {
-        const char16_t c = qc.unicode();
-        if (c == u'\r')
-            continue;
-        if (c == u'\n')
-            ++lines;
-        if (c == space || c == u'\t' || c == u'\n') {
-            gap = seenWord;
-            continue;
-        }
-        if (gap)
-            ++words;
-        gap = false;
-        seenWord = true;
-    }
+    // The spaces trimmed from the ends hold no LF and start no word, so the
+    // counts of U and of T are the same; a text with no word counts one.
+    const char16_t *p = reinterpret_cast<const char16_t *>(whole.constData());
+    const qsizetype n = whole.size();
     QString out;
     out.reserve(64);
-    out.append(u"lines\t").append(QString::number(lines));
-    out.append(u"\r\nwords\t").append(QString::number(words));
-    out.append(u"\r\nchars\t").append(QString::number(whole.size()));
+    out.append(u"lines\t").append(QString::number(countOf(p, n, u'\n') + 1));
+    out.append(u"\r\nwords\t").append(QString::number(std::max<qsizetype>(wordStarts(p, n), 1)));
+    out.append(u"\r\nchars\t").append(QString::number(n));
     return out;
 }
 
 QString trimSpaces(QString text, bool escapeFlag)
 {
     if (escapeFlag)
-        return collapseSpaces(text, [](char16_t c) { return c == u'\t'; });
-    return collapseSpaces(text, isLineOrTab);
+        return collapseSpaces(text, IsTab());
+    return collapseSpaces(text, IsLineOrTab());
 }
 
 QString reverseText(QString text, bool escapeFlag)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
-    qsizetype outSize = n;
-    if (!escapeFlag) {
+    QString out;
+    if (escapeFlag) {
+        out = QString(n, Qt::Uninitialized);
+        std::reverse_copy(p, p + n, reinterpret_cast<char16_t *>(out.data()));
+    } else if (onlyCrLfBreaks(p, n)) {
+        // What the panes hold: reversed whole, each CR LF would come out as
+        // LF CR, so CR and LF trade places as they are copied.
+        out = QString(n, Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(out.data());
         for (qsizetype i = 0; i < n; ++i) {
-            if (p[i] == u'\r')
-                --outSize;
-            else if (p[i] == u'\n')
-                ++outSize;
+            const char16_t c = p[i];
+            const bool cr = c == u'\r';
+            const bool lf = c == u'\n';
+            o[n - 1 - i] = char16_t(cr ? u'\n' : lf ? u'\r' : c);
         }
+    } else {
+        // CRs go first, so a CR between the halves of a pair joins them.
+        // Written forwards with each LF as LF CR, then reversed whole.
+        const qsizetype outSize = n + countOf(p, n, u'\n') - countOf(p, n, u'\r');
+        // Each step stores two characters and keeps 0 (CR), 1 or 2 (LF CR)
+        // of them; the spare two slots take the stores never kept.
+        out = QString(outSize + 2, Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(out.data());
+        qsizetype w = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            o[w] = c;
+            o[w + 1] = u'\r';
+            w += qsizetype(c != u'\r') + qsizetype(c == u'\n');
+        }
+        std::reverse(o, o + outSize);
+        out.truncate(outSize);
     }
-    QString out(outSize, Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    qsizetype w = 0;
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        const char16_t c = p[i];
-        if (!escapeFlag && c == u'\r')
-            continue;
-        if (!escapeFlag && c == u'\n') {
-            o[w++] = u'\r';
-            o[w++] = u'\n';
-            continue;
-        }
-        if (QChar::isLowSurrogate(c)) {
-            // Dropped CRs do not separate the halves of a pair.
-            qsizetype j = i - 1;
-            while (!escapeFlag && j >= 0 && p[j] == u'\r')
-                --j;
-            if (j >= 0 && QChar::isHighSurrogate(p[j])) {
-                o[w++] = p[j];
-                i = j;
-            }
-        }
-        o[w++] = c;
-    }
+    if (hasSurrogate(p, n))
+        rejoinPairs(reinterpret_cast<char16_t *>(out.data()), out.size());
     return out;
 }
 
