@@ -6,6 +6,7 @@
 #include "codecs/base64.h"
 #include "version.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -35,6 +36,30 @@ const QString webAddress = QStringLiteral("https://vorlix.example.org");
 const QString base64Alphabet =
     QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
 const QString appTitle = QStringLiteral("Vorlix");
+
+// Converting a text this long may take a noticeable moment: show it.
+constexpr qsizetype busyTextSize = 1 << 20;
+
+class BusyCursor
+{
+public:
+    explicit BusyCursor(bool busy)
+        : m_busy(busy)
+    {
+        if (m_busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor()
+    {
+        if (m_busy)
+            QApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    bool m_busy;
+};
 
 // The captions were laid out for a smaller system font than the toolkit's
 // default; shrink a control's font just enough that its caption shows whole.
@@ -282,6 +307,7 @@ void MainWindow::dispatch(Direction direction)
         const bool decode = direction == Direction::Decode;
         if (m_ckHex->isChecked() != decode)
             return; // this pane is the output
+        const BusyCursor busy((decode ? m_text1 : m_text2)->text().size() >= busyTextSize);
         const auto result =
             runRoute(routes()[size_t(curFormat)], direction, m_text1->text(), m_text2->text(),
                      m_ckEscape->isChecked(), [this](const QString &title, const QString &text) {
