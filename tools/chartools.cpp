@@ -1,9 +1,14 @@
 #include "tools/chartools.h"
 
+#include "tools/textscan.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace vorlix {
+
+using scan::countOf;
+using scan::countWhere;
 
 namespace {
 
@@ -65,27 +70,6 @@ bool hasSurrogate(const char16_t *p, qsizetype n)
     for (qsizetype i = 0; i < n; ++i)
         any |= unsigned(char16_t(p[i] - 0xD800u) < 0x800u);
     return any != 0;
-}
-
-// The number of positions in [from, n) where `at(i)` holds. Counted in
-// blocks with 32-bit sums, which vectorise far better than one 64-bit sum.
-template <typename At> qsizetype countWhere(qsizetype from, qsizetype n, At at)
-{
-    constexpr qsizetype block = qsizetype(1) << 20;
-    qsizetype count = 0;
-    for (qsizetype start = from; start < n; start += block) {
-        const qsizetype end = std::min(n, start + block);
-        quint32 sum = 0;
-        for (qsizetype i = start; i < end; ++i)
-            sum += quint32(at(i));
-        count += sum;
-    }
-    return count;
-}
-
-qsizetype countOf(const char16_t *p, qsizetype n, char16_t c)
-{
-    return countWhere(0, n, [p, c](qsizetype i) { return p[i] == c; });
 }
 
 // Every CR is the first half of a CR LF and every LF the second, as in

@@ -1,6 +1,7 @@
 #include "tools/linetools.h"
 
 #include "text/stringkit.h"
+#include "tools/textscan.h"
 
 #include <algorithm>
 #include <vector>
@@ -76,22 +77,38 @@ QString uniqText(QString sIn)
 
 QString revLines(QString sIn)
 {
-    sIn.remove(u'\r');
-    const QString text = trimSpaces32(sIn);
-    const qsizetype n = text.size();
-    if (n < 2)
+    // Removing the CRs and then the spaces at both ends is trimming spaces
+    // and CRs from the ends and dropping the CRs left inside.
+    const char16_t *p = reinterpret_cast<const char16_t *>(sIn.constData());
+    qsizetype begin = 0;
+    qsizetype end = sIn.size();
+    const auto trimmable = [](char16_t c) { return c == u' ' || c == u'\r'; };
+    while (begin < end && trimmable(p[begin]))
+        ++begin;
+    while (end > begin && trimmable(p[end - 1]))
+        --end;
+    const qsizetype crs = scan::countOf(p + begin, end - begin, u'\r');
+    const qsizetype length = end - begin - crs;
+    if (length < 2) {
+        QString text(length, Qt::Uninitialized);
+        scan::copyWithoutCr(p + begin, end - begin, reinterpret_cast<char16_t *>(text.data()));
         return text;
+    }
 
-    const QStringView view(text);
-    QString out;
-    out.reserve(n + n / 2 + 2);
-    qsizetype end = n; // the piece after the LF at `i` runs up to here
-    for (qsizetype i = n - 1; i >= -1; --i) {
-        if (i >= 0 && view[i] != u'\n')
+    // Every piece between LFs, last first, each followed by CR LF.
+    const qsizetype lfs = scan::countOf(p + begin, end - begin, u'\n');
+    const qsizetype outSize = length + lfs + 2;
+    QString out(outSize, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
+    qsizetype pieceEnd = end;
+    for (qsizetype i = end - 1; i >= begin - 1; --i) {
+        if (i >= begin && p[i] != u'\n')
             continue;
-        out.append(view.sliced(i + 1, end - i - 1));
-        out.append(crlf);
-        end = i;
+        w += scan::copyWithoutCr(p + i + 1, pieceEnd - i - 1, o + w);
+        o[w++] = u'\r';
+        o[w++] = u'\n';
+        pieceEnd = i;
     }
     return out;
 }

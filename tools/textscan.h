@@ -1,0 +1,47 @@
+#pragma once
+
+// Small counting loops shared by the tools, written so the compiler
+// vectorises them.
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace vorlix::scan {
+
+// The number of positions in [from, n) where `at(i)` holds. Counted in
+// blocks with 32-bit sums, which vectorise far better than one 64-bit sum.
+template <typename At> qsizetype countWhere(qsizetype from, qsizetype n, At at)
+{
+    constexpr qsizetype block = qsizetype(1) << 20;
+    qsizetype count = 0;
+    for (qsizetype start = from; start < n; start += block) {
+        const qsizetype end = std::min(n, start + block);
+        quint32 sum = 0;
+        for (qsizetype i = start; i < end; ++i)
+            sum += quint32(at(i));
+        count += sum;
+    }
+    return count;
+}
+
+// How often `c` occurs in p[0, n).
+inline qsizetype countOf(const char16_t *p, qsizetype n, char16_t c)
+{
+    return countWhere(0, n, [p, c](qsizetype i) { return p[i] == c; });
+}
+
+// Copies p[0, n) to `o` without its CRs; returns how many were written. Every
+// character is stored and only the write position moves, so the loop does
+// not branch on the text.
+inline qsizetype copyWithoutCr(const char16_t *p, qsizetype n, char16_t *o)
+{
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        o[w] = p[i];
+        w += qsizetype(p[i] != u'\r');
+    }
+    return w;
+}
+
+} // namespace vorlix::scan
