@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -28,15 +29,21 @@ namespace {
 using Converter = std::function<QString(const QString &)>;
 using Peer = std::function<QByteArray(const QByteArray &)>;
 
-struct Codec
+QByteArray toAnsiBytes(const QString &text)
 {
-    const char *name;
-    const char *peerName;
-    Peer peer;
-    // The converter's input of about `size` characters.
-    std::function<QString(qsizetype size)> input;
-    Converter convert;
-};
+    return toAnsi(text);
+}
+
+// The bytes Regedit Hex writes: the text as UTF-16LE.
+QByteArray utf16leBytes(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), 2 * text.size());
+}
+
+QByteArray toHexListPeer(const QByteArray &b)
+{
+    return b.toHex(',');
+}
 
 QByteArray toHexPeer(const QByteArray &b)
 {
@@ -54,6 +61,19 @@ QByteArray fromBase64Peer(const QByteArray &b)
 {
     return QByteArray::fromBase64(b);
 }
+
+struct Codec
+{
+    const char *name;
+    const char *peerName;
+    Peer peer;
+    // The converter's input of about `size` characters.
+    std::function<QString(qsizetype size)> input;
+    Converter convert;
+    // What the peer reads for the same job; by default the input's code page
+    // bytes, one per character.
+    std::function<QByteArray(const QString &)> peerInput = toAnsiBytes;
+};
 
 QString repeated(qsizetype size, const char16_t *alphabet)
 {
@@ -95,8 +115,8 @@ const std::vector<Codec> &codecs()
         {"regHexDecode", "fromHex", fromHexPeer,
          [](qsizetype n) { return regHexEncode(plainText(n / 6)); },
          [](const QString &t) { return regHexDecode(t); }},
-        {"regHexEncode", "toHex", toHexPeer, plainText,
-         [](const QString &t) { return regHexEncode(t); }},
+        {"regHexEncode", "toHex(',')-UTF16LE", toHexListPeer, plainText,
+         [](const QString &t) { return regHexEncode(t); }, utf16leBytes},
     };
     return all;
 }
@@ -125,15 +145,15 @@ void runCodec(benchmark::State &state, const Codec *codec, qsizetype size)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-// The peer gets the codec's own input as bytes, so both read the same length.
+// The peer gets the codec's own input as bytes, so both do the same job.
 void runPeer(benchmark::State &state, const Codec *codec, qsizetype size)
 {
-    const QByteArray bytes = toAnsi(cachedInput(*codec, size));
+    const QByteArray bytes = codec->peerInput(cachedInput(*codec, size));
     for (auto _ : state) {
         QByteArray out = codec->peer(bytes);
         benchmark::DoNotOptimize(out.constData());
     }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.SetBytesProcessed(state.iterations() * cachedInput(*codec, size).size());
 }
 
 std::string codecRun(const Codec &c, qsizetype size)
@@ -153,8 +173,14 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // The best of the repetitions: other work on the machine only
+            // ever adds time.
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const auto [it, added] =
+                m_times.try_emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+            if (!added)
+                it->second = std::min(it->second, run.GetAdjustedRealTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -1,9 +1,13 @@
 #include "codecs/base64.h"
 
+#include "codecs/codecutil.h"
+
 #include "text/codepage.h"
 #include "text/stringkit.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -14,6 +18,8 @@ namespace {
 // Module state: set by b64Init at start-up, only read afterwards.
 std::array<uchar, 64> b64Alphabet{};
 std::array<uchar, 256> b64Reverse{};
+// Whether the alphabet is ASCII, which the code page maps to itself.
+bool b64AsciiAlphabet = false;
 
 std::function<void(qsizetype)> allocHook;
 
@@ -31,14 +37,17 @@ void sizeBuffer(QByteArray &buffer, qsizetype size)
 // code page, so filtering the bytes is filtering the characters.
 QByteArray strippedBytes(const QString &text)
 {
-    QByteArray bytes = toAnsi(text);
-    char *p = bytes.data();
-    const qsizetype n = bytes.size();
+    const char16_t *src = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    QByteArray bytes(n, Qt::Uninitialized);
+    auto *d = reinterpret_cast<uchar *>(bytes.data());
     qsizetype kept = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c != '\r' && c != '\n' && c != '\t' && c != ' ')
-            p[kept++] = c;
+    for (qsizetype i = 0; i < n;) {
+        qsizetype step = 1;
+        const uchar b = codec::ansiByte(src, n, i, step);
+        d[kept] = b; // written always, kept only when it is no white space
+        kept += qsizetype(b != '\r' && b != '\n' && b != '\t' && b != ' ');
+        i += step;
     }
     bytes.truncate(kept);
     return bytes;
@@ -53,16 +62,46 @@ QByteArray decodedBytes(const QString &text, const MessageSink &message)
     return dst;
 }
 
-int hexValue(QChar c)
+// What a decoded byte shows as: up to three characters.
+struct Shown
 {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
+    std::array<char16_t, 3> chars;
+    qsizetype size;
+};
+using ShownTable = std::array<Shown, 256>;
+
+// Backslash and the controls other than TAB/LF/CR are always escaped, so that
+// re-encoding what the pane shows gives the same bytes back; TAB, LF and CR
+// only with `escapeFlag`.
+ShownTable shownTable(bool escapeFlag)
+{
+    const auto &chars = codec::ansiChars();
+    const auto &hex = codec::upperHexPairs();
+    ShownTable table{};
+    for (int b = 0; b < 256; ++b) {
+        const bool lineControl = b == '\t' || b == '\n' || b == '\r';
+        if (b == '\\')
+            table[size_t(b)] = {{u'\\', u'\\', 0}, 2};
+        else if (b < 32 && (escapeFlag || !lineControl))
+            table[size_t(b)] = {{u'\\', hex[size_t(b)][0], hex[size_t(b)][1]}, 3};
+        else
+            table[size_t(b)] = {{chars[size_t(b)], 0, 0}, 1};
+    }
+    return table;
+}
+
+const ShownTable &shownBytes(bool escapeFlag)
+{
+    static const ShownTable escaped = shownTable(true);
+    static const ShownTable plain = shownTable(false);
+    return escapeFlag ? escaped : plain;
+}
+
+// Base64 bytes as text. An ASCII alphabet and "=" are their own characters in
+// the code page, so Qt's Latin-1 conversion gives the same text, faster.
+QString base64Text(const QByteArray &encoded)
+{
+    return b64AsciiAlphabet ? QString::fromLatin1(encoded) : fromAnsi(encoded);
 }
 
 } // namespace
@@ -82,6 +121,8 @@ void b64Init(const QString &alphabet)
     b64Reverse.fill(0);
     for (qsizetype i = 0; i < n; ++i)
         b64Reverse[b64Alphabet[size_t(i)]] = uchar(i);
+    b64AsciiAlphabet =
+        std::all_of(b64Alphabet.begin(), b64Alphabet.end(), [](uchar b) { return b < 0x80; });
 }
 
 void b64EncodeBytes(QByteArray src, QByteArray &dst)
@@ -160,7 +201,7 @@ QString b64Encode(const QString &text)
         return {};
     QByteArray dst;
     b64EncodeBytes(toAnsi(text), dst);
-    return fromAnsi(dst);
+    return base64Text(dst);
 }
 
 QString b64Decode(const QString &text, const MessageSink &message)
@@ -173,36 +214,20 @@ QString b64DecodeEscaped(const QString &text, bool escapeFlag, const MessageSink
     const QByteArray bytes = decodedBytes(text, message);
     const auto *s = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype n = bytes.size();
+    const ShownTable &shown = shownBytes(escapeFlag);
 
-    // Backslash and controls other than TAB/LF/CR are always escaped, so that
-    // re-encoding what the pane shows gives the same bytes back.
-    auto isHexEscaped = [escapeFlag](uchar b) {
-        if (b == '\t' || b == '\n' || b == '\r')
-            return escapeFlag;
-        return b < 32;
-    };
-    qsizetype size = n;
+    // Three characters a byte at most; all three are written, the size says
+    // how many count.
+    QString out(3 * n, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *dst = begin;
     for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] == '\\')
-            size += 1;
-        else if (isHexEscaped(s[i]))
-            size += 2;
+        const Shown &b = shown[s[i]];
+        std::memcpy(dst, b.chars.data(), sizeof(b.chars));
+        dst += b.size;
     }
-
-    QString out;
-    out.reserve(size);
-    for (qsizetype i = 0; i < n; ++i) {
-        const uchar b = s[i];
-        if (b == '\\') {
-            out.append(u'\\');
-            out.append(u'\\');
-        } else if (isHexEscaped(b)) {
-            out.append(u'\\');
-            appendByteHex(out, b);
-        } else {
-            out.append(charFromAnsi(b));
-        }
-    }
+    out.truncate(dst - begin);
+    out.squeeze(); // shrinks in place; most bytes show as one character
     return out;
 }
 
@@ -210,21 +235,23 @@ QString b64EncodeEscaped(QString text)
 {
     // The unescaped text goes straight to its code page bytes: an escape's
     // character has the byte of its two digits.
+    const char16_t *src = QStringView(text).utf16();
     const qsizetype n = text.size();
-    QByteArray bytes(n, Qt::Uninitialized);
+    // Room for the zero bytes b64EncodeBytes pads with, so it need not copy.
+    QByteArray bytes(n + 2, Qt::Uninitialized);
     char *d = bytes.data();
     qsizetype w = 0;
     qsizetype i = 0;
     while (i < n) {
-        if (text.at(i) == u'\\' && i + 1 < n) {
-            if (text.at(i + 1) == u'\\') {
+        if (src[i] == u'\\' && i + 1 < n) {
+            if (src[i + 1] == u'\\') {
                 d[w++] = '\\';
                 i += 2;
                 continue;
             }
             if (i + 2 < n) {
-                const int hi = hexValue(text.at(i + 1));
-                const int lo = hexValue(text.at(i + 2));
+                const int hi = codec::hexValue(src[i + 1]);
+                const int lo = codec::hexValue(src[i + 2]);
                 if (hi >= 0 && lo >= 0) {
                     d[w++] = char(hi * 16 + lo);
                     i += 3;
@@ -233,7 +260,7 @@ QString b64EncodeEscaped(QString text)
             }
         }
         qsizetype step = 1;
-        d[w++] = char(ansiCodeAt(text, i, &step));
+        d[w++] = char(codec::ansiByte(src, n, i, step));
         i += step;
     }
     bytes.truncate(w);
@@ -241,7 +268,7 @@ QString b64EncodeEscaped(QString text)
         return {};
     QByteArray dst;
     b64EncodeBytes(std::move(bytes), dst);
-    return fromAnsi(dst);
+    return base64Text(dst);
 }
 
 void b64SetAllocHook(std::function<void(qsizetype bytes)> hook)

@@ -151,18 +151,18 @@ char16_t *decodeHex(QStringView text, bool escapeFlag, char16_t *dst)
     return dst;
 }
 
-// The plain text without CR and LF, as the encoder reads it.
-QString withoutLineBreaks(QString text)
+// Copies `text` without its CR and LF characters to `dst`; returns the count.
+qsizetype withoutLineBreaks(QStringView text, char16_t *dst)
 {
-    char16_t *const p = reinterpret_cast<char16_t *>(text.data());
+    const char16_t *src = text.utf16();
     const qsizetype n = text.size();
     qsizetype w = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != u'\r' && p[i] != u'\n')
-            p[w++] = p[i];
+        const char16_t c = src[i];
+        dst[w] = c; // written always, kept only when it is no line break
+        w += qsizetype(c != u'\r' && c != u'\n');
     }
-    text.truncate(w);
-    return text;
+    return w;
 }
 
 } // namespace
@@ -180,15 +180,17 @@ QString hexDecode(QString text, bool escapeFlag)
 
 QString hexEncode(QString text)
 {
-    text = withoutLineBreaks(std::move(text));
-    const char16_t *src = QStringView(text).utf16();
-    const qsizetype n = text.size();
-    const auto &hex = codec::lowerHexPairs();
-
     // Two digits per character is the longest output; escapes and brace runs
-    // give less, so the text is cut to what was written.
-    QString out(2 * n, Qt::Uninitialized);
+    // give less, so the text is cut to what was written. The text without CR
+    // and LF, which the encoder reads, is put in the second half of the same
+    // buffer: after k characters read, at most 2k are written, never more than
+    // the read position, so writing never overtakes reading.
+    const qsizetype room = text.size();
+    QString out(2 * room, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const src = begin + room;
+    const qsizetype n = withoutLineBreaks(QStringView(text), src);
+    const auto &hex = codec::lowerHexPairs();
     char16_t *dst = begin;
     qsizetype i = 0;
     while (i < n) {

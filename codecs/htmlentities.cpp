@@ -30,10 +30,28 @@ template <typename F> void forEachCodePoint(const QString &text, F f)
 
 qsizetype decimalLength(char32_t v)
 {
-    qsizetype digits = 1;
-    for (; v >= 10; v /= 10)
-        ++digits;
-    return digits;
+    return v < 10        ? 1
+           : v < 100     ? 2
+           : v < 1000    ? 3
+           : v < 10000   ? 4
+           : v < 100000  ? 5
+           : v < 1000000 ? 6
+                         : 7;
+}
+
+// Writes "&#", v in decimal and ";".
+char16_t *putReference(char16_t *dst, char32_t v)
+{
+    *dst++ = u'&';
+    *dst++ = u'#';
+    char16_t *const end = dst + decimalLength(v);
+    char16_t *d = end;
+    do {
+        *--d = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    *end = u';';
+    return end + 1;
 }
 
 } // namespace
@@ -72,19 +90,11 @@ QString htmlDecode(QString text)
 QString htmlEncode(QString text)
 {
     qsizetype length = 0;
-    forEachCodePoint(text, [&](char32_t v) { length += 3 + decimalLength(v); });
+    forEachCodePoint(text, [&length](char32_t v) { length += 3 + decimalLength(v); });
 
     QString out(length, Qt::Uninitialized);
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    forEachCodePoint(text, [&](char32_t v) {
-        *dst++ = u'&';
-        *dst++ = u'#';
-        char16_t *const end = dst + decimalLength(v);
-        for (char16_t *d = end; d != dst; v /= 10)
-            *--d = char16_t(u'0' + v % 10);
-        dst = end;
-        *dst++ = u';';
-    });
+    forEachCodePoint(text, [&dst](char32_t v) { dst = putReference(dst, v); });
     return out;
 }
 

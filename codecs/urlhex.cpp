@@ -1,23 +1,14 @@
 #include "codecs/urlhex.h"
 
+#include "codecs/codecutil.h"
+
 #include "text/codepage.h"
-#include "text/stringkit.h"
+
+#include <algorithm>
 
 namespace vorlix {
 
 namespace {
-
-// The value of a hex digit of either case, or -1.
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
 
 // The characters the encoder writes as escapes. Each one's code page byte is its
 // own UTF-16 value, and no escape it writes holds another of them, so one pass
@@ -48,25 +39,37 @@ bool isEscaped(char16_t c)
     }
 }
 
-constexpr char upperDigits[] = "0123456789ABCDEF";
+// Removes every CR LF pair from the `size` characters at `p`; returns the new size.
+qsizetype withoutCrLf(char16_t *p, qsizetype size)
+{
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (p[i] == u'\r' && i + 1 < size && p[i + 1] == u'\n')
+            ++i;
+        else
+            p[w++] = p[i];
+    }
+    return w;
+}
 
 } // namespace
 
 QString urlHexDecode(QString text)
 {
-    text = strReplace(text, QStringLiteral("\r\n"), QString());
-    // Decoded in place: an escape writes one character for the three it reads.
+    // Both steps in place: removing CR LF pairs (left to right, so CR CR LF LF
+    // keeps one pair), then decoding, which writes one character for three.
     char16_t *const p = reinterpret_cast<char16_t *>(text.data());
-    const qsizetype n = text.size();
+    const qsizetype n = withoutCrLf(p, text.size());
+    const auto &chars = codec::ansiChars();
     qsizetype w = 0;
     qsizetype i = 0;
     while (i < n) {
         const char16_t c = p[i];
         if ((c == u'=' || c == u'%') && i + 2 < n) {
-            const int high = hexValue(p[i + 1]);
-            const int low = hexValue(p[i + 2]);
+            const int high = codec::hexValue(p[i + 1]);
+            const int low = codec::hexValue(p[i + 2]);
             if (high >= 0 && low >= 0) {
-                p[w++] = charFromAnsi(uchar(high * 16 + low)).unicode();
+                p[w++] = chars[size_t(high * 16 + low)];
                 i += 3;
                 continue;
             }
@@ -86,22 +89,20 @@ QString urlHexEncode(QString text)
     const QStringView plain = QStringView(text).sliced(percent ? 1 : 0);
     const char16_t *src = plain.utf16();
     const qsizetype n = plain.size();
+    const auto &hex = codec::upperHexPairs();
 
-    QString out(3 * n, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    char16_t *dst = begin;
+    const qsizetype escapes = std::count_if(src, src + n, isEscaped);
+    QString out(n + 2 * escapes, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = src[i];
         if (isEscaped(c)) {
             *dst++ = mark;
-            *dst++ = char16_t(upperDigits[c >> 4]);
-            *dst++ = char16_t(upperDigits[c & 15]);
+            dst = codec::putHex(dst, hex, uchar(c));
         } else {
             *dst++ = c;
         }
     }
-    out.truncate(dst - begin);
-    out.squeeze();
     return out;
 }
 
