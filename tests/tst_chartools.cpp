@@ -1,9 +1,13 @@
+#include "app/mainwindow.h"
+#include "app/paneedit.h"
 #include "app/routes.h"
 #include "text/stringkit.h"
 #include "tools/chartools.h"
 
 #include "testutil.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -104,6 +108,7 @@ private Q_SLOTS:
     void reverseMatchesCodePointOrder();
     void reverseEncodeDirection_data();
     void reverseEncodeDirection();
+    void reverseThroughWindow();
     void cli_data();
     void cli();
     void cliReverseTwiceGivesTextBack();
@@ -304,6 +309,35 @@ void CharToolsTest::reverseEncodeDirection()
     QVERIFY(!run(Format::Reverse, Direction::Encode, QStringLiteral("zz"), {}, escape));
 }
 
+void CharToolsTest::reverseThroughWindow()
+{
+    // The format leaves the direction free; the lower pane reverses into the
+    // upper one untrimmed, and the escape option re-runs it at once.
+    MainWindow w;
+    auto *coFormat = w.findChild<QComboBox *>(QStringLiteral("coFormat"));
+    auto *ckHex = w.findChild<QCheckBox *>(QStringLiteral("ckHex"));
+    auto *ckEscape = w.findChild<QCheckBox *>(QStringLiteral("ckEscape"));
+    auto *text1 = w.findChild<PaneEdit *>(QStringLiteral("Text1"));
+    auto *text2 = w.findChild<PaneEdit *>(QStringLiteral("Text2"));
+    QVERIFY(coFormat && ckHex && ckEscape && text1 && text2);
+    coFormat->setCurrentIndex(coFormat->findText(QStringLiteral("Text Reverse")));
+    QVERIFY(ckHex->isEnabled());
+    ckHex->setChecked(false);
+    QVERIFY(!text2->isReadOnly());
+    text2->setText(QStringLiteral(" ab\r\n") + grin + QStringLiteral(" "));
+    QCOMPARE(visible(text1->text()),
+             visible(QStringLiteral(" ") + grin + QStringLiteral("\n\rba ")));
+    ckEscape->setChecked(false);
+    QCOMPARE(visible(text1->text()),
+             visible(QStringLiteral(" ") + grin + QStringLiteral("\r\nba ")));
+    text2->setText(QStringLiteral("  "));
+    QCOMPARE(visible(text1->text()), visible(QStringLiteral("  ")));
+    // Back in the decode direction the upper pane is trimmed first.
+    ckHex->setChecked(true);
+    text1->setText(QStringLiteral(" xy "));
+    QCOMPARE(visible(text2->text()), visible(QStringLiteral("yx")));
+}
+
 void CharToolsTest::cli_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -396,5 +430,5 @@ void CharToolsTest::cliTrimLeavesWordsInPlace()
     }
 }
 
-QTEST_GUILESS_MAIN(CharToolsTest)
+QTEST_MAIN(CharToolsTest)
 #include "tst_chartools.moc"
