@@ -13,13 +13,11 @@ Verdict compText(const QString &a, const QString &b)
     const QString lowerB = lowerCase(b);
     if (lowerA == lowerB)
         return Verdict::Case;
-    const QString wsA = trimWS(a);
-    const QString wsB = trimWS(b);
-    if (wsA == wsB)
+    if (trimWS(a) == trimWS(b))
         return Verdict::Ws;
     // The case mapping leaves whitespace alone and maps nothing onto it, so
-    // lower-casing the normalised texts equals normalising the lower-cased ones.
-    if (lowerCase(wsA) == lowerCase(wsB))
+    // normalising the lower-cased texts equals lower-casing the normalised ones.
+    if (trimWS(lowerA) == trimWS(lowerB))
         return Verdict::WsCase;
     return Verdict::Diff;
 }
