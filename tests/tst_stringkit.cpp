@@ -213,6 +213,9 @@ void StringKitTest::sort_data()
     QTest::newRow("one empty element") << QStringList{""} << QStringList{""};
     QTest::newRow("equal strings side by side")
         << QStringList{"b", "a", "b", "a", "b"} << QStringList{"a", "a", "b", "b", "b"};
+    QTest::newRow("same first four characters")
+        << QStringList{"abcdz", "abcd", "abcda", QString::fromUtf16(u"abc\u0000", 4), "abc"}
+        << QStringList{"abc", QString::fromUtf16(u"abc\u0000", 4), "abcd", "abcda", "abcdz"};
     QTest::newRow("code unit order, not locale")
         << QStringList{"\u00e9", "z", "e", "Z"} << QStringList{"Z", "e", "z", "\u00e9"};
 }
@@ -229,10 +232,12 @@ void StringKitTest::sort()
 void StringKitTest::sortMatchesStdSort()
 {
     QRandomGenerator rng(7);
+    QString alphabet = QString::fromUtf16(u"abAB \t\u0000\uffff", 8);
+    alphabet += QChar(0xD800); // a lone surrogate sorts by its code unit
     for (int n : {2, 3, 5, 14, 41, 122, 365, 1094, 3000}) {
         QStringList list;
         for (int i = 0; i < n; ++i)
-            list << test::randomText(rng, QStringLiteral("abAB \t"), 4);
+            list << test::randomText(rng, alphabet, 7);
         QStringList expected = list;
         std::sort(expected.begin(), expected.end());
         shellSort(list, false);

@@ -2,6 +2,8 @@
 
 #include "text/codepage.h"
 
+#include <vector>
+
 namespace vorlix {
 
 QString strReplace(const QString &text, const QString &find, const QString &replacement)
@@ -86,36 +88,85 @@ int countParts(const QString &text, const QString &delimiter, int flags)
     return count;
 }
 
+namespace {
+// Code unit order, as QStringView::compare gives it; inline, since the sort
+// calls it for every step and most lines differ in their first characters.
+int ordinalCompare(const QString &a, const QString &b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    const QChar *pa = a.constData();
+    const QChar *pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (pa[i] != pb[i])
+            return pa[i] < pb[i] ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+} // namespace
+
 bool strGreater(const QString &a, const QString &b, bool descending)
 {
-    const int c = QStringView(a).compare(QStringView(b), Qt::CaseSensitive);
+    const int c = ordinalCompare(a, b);
     return descending ? c < 0 : c > 0;
 }
+
+namespace {
+// A line with its first four code units packed in order, so most steps of the
+// sort compare two integers in one array instead of following two pointers.
+struct SortItem
+{
+    quint64 prefix;
+    QString text;
+};
+
+quint64 prefixOf(const QString &s)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        key = (key << 16) | (i < s.size() ? s.at(i).unicode() : 0u);
+    return key;
+}
+
+// The order of strGreater: a missing unit counts as 0, below every unit, so
+// differing prefixes decide as the full compare would.
+bool itemGreater(const SortItem &a, const SortItem &b, bool descending)
+{
+    if (a.prefix != b.prefix)
+        return descending ? a.prefix < b.prefix : a.prefix > b.prefix;
+    return strGreater(a.text, b.text, descending);
+}
+} // namespace
 
 void shellSort(QStringList &list, bool descending)
 {
     const qsizetype n = list.size();
     if (n <= 1)
         return;
+    std::vector<SortItem> a;
+    a.reserve(size_t(n));
+    for (QString &s : list)
+        a.push_back({prefixOf(s), std::move(s)});
     qsizetype h = 1;
     do {
         h = 3 * h + 1;
     } while (h <= n);
-    // Indices below are 1-based as in the gap formulation; element k is list[k - 1].
+    // Indices below are 1-based as in the gap formulation; element k is a[k - 1].
     do {
         h /= 3;
         for (qsizetype i = h + 1; i <= n; ++i) {
-            QString t = std::move(list[i - 1]);
+            SortItem t = std::move(a[size_t(i - 1)]);
             qsizetype j = i;
-            while (strGreater(list[j - h - 1], t, descending)) {
-                list[j - 1] = std::move(list[j - h - 1]);
+            while (itemGreater(a[size_t(j - h - 1)], t, descending)) {
+                a[size_t(j - 1)] = std::move(a[size_t(j - h - 1)]);
                 j -= h;
                 if (j <= h)
                     break;
             }
-            list[j - 1] = std::move(t);
+            a[size_t(j - 1)] = std::move(t);
         }
     } while (h != 1);
+    for (qsizetype i = 0; i < n; ++i)
+        list[i] = std::move(a[size_t(i)].text);
 }
 
 namespace {
