@@ -1,0 +1,234 @@
+// Round trips of the codecs through vorlix-cli, on seeded generated inputs:
+// what the command line gives must be what the window's routes give, byte for
+// byte, and decoding what was encoded must give the text back.
+
+#include "app/routes.h"
+#include "codecs/base64.h"
+#include "text/stringkit.h"
+
+#include "testutil.h"
+
+#include <QTest>
+
+using namespace vorlix;
+using vorlix::test::visible;
+
+namespace {
+
+constexpr int cases = 200;
+
+// A seeded random text of 0 to maxLength characters drawn from the characters
+// of `alphabet`, a surrogate pair being one character: vorlix-cli reads UTF-8,
+// which has no lone surrogates.
+QString randomChars(QRandomGenerator &rng, const QString &alphabet, int maxLength)
+{
+    const QList<uint> chars = alphabet.toUcs4();
+    const int n = int(rng.bounded(maxLength + 1));
+    QString s;
+    for (int i = 0; i < n; ++i) {
+        const char32_t c = chars.at(int(rng.bounded(int(chars.size()))));
+        s += QString::fromUcs4(&c, 1);
+    }
+    return s;
+}
+
+// What vorlix-cli writes for a result: UTF-8, a lone surrogate as U+FFFD.
+QByteArray cliBytes(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text.toUtf8();
+}
+
+// The window's result for the same input, as vorlix-cli would write it.
+QByteArray routeBytes(const QString &slug, bool encode, bool escape, const QString &input)
+{
+    const Route *route = routeBySlug(slug);
+    if (!route)
+        return "no such route";
+    const auto result =
+        runRoute(*route, encode ? Direction::Encode : Direction::Decode, encode ? QString() : input,
+                 encode ? input : QString(), escape, {});
+    return result ? cliBytes(result->text) : QByteArray();
+}
+
+QStringList cliArgs(const QString &slug, bool encode, bool escape)
+{
+    QStringList args{slug};
+    if (encode)
+        args << QStringLiteral("--encode");
+    if (!escape)
+        args << QStringLiteral("--no-escape");
+    return args;
+}
+
+// Runs vorlix-cli and fails the test unless it ends cleanly and silently.
+#define CLI(result, slug, encode, escape, input)                                                   \
+    QByteArray result;                                                                             \
+    do {                                                                                           \
+        const auto run_ = vorlix::test::runCli(cliArgs(slug, encode, escape), input);              \
+        QVERIFY2(run_.exitCode == 0 && run_.err.isEmpty(),                                         \
+                 QByteArray(slug.toLatin1() + " exit " + QByteArray::number(run_.exitCode) +       \
+                            ": " + run_.err + " on " + visible(QString::fromUtf8(input))));        \
+        result = run_.out;                                                                         \
+    } while (false)
+
+// Regedit Hex's text side after a round trip: escapes read, then the four
+// controls written as escapes, each step as a replacement of its own.
+QString regHexRoundTrip(const QString &text)
+{
+    QString t = strReplace(text, QStringLiteral("\\00"), QString(QChar(0)));
+    t = strReplace(t, QStringLiteral("\\r"), QStringLiteral("\r"));
+    t = strReplace(t, QStringLiteral("\\n"), QStringLiteral("\n"));
+    t = strReplace(t, QStringLiteral("\\t"), QStringLiteral("\t"));
+    t = strReplace(t, QString(QChar(0)), QStringLiteral("\\00"));
+    t = strReplace(t, QStringLiteral("\r"), QStringLiteral("\\r"));
+    t = strReplace(t, QStringLiteral("\n"), QStringLiteral("\\n"));
+    return strReplace(t, QStringLiteral("\t"), QStringLiteral("\\t"));
+}
+
+} // namespace
+
+class RoundTripTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void base64EscapedDecodeReencodes_data();
+    void base64EscapedDecodeReencodes();
+    void hexPairsComeBackLowerCase();
+    void urlHexEncodeThenDecode();
+    void regHexEncodeThenDecode();
+    void cliMatchesRoutes_data();
+    void cliMatchesRoutes();
+};
+
+void RoundTripTest::initTestCase()
+{
+    b64Init(b64StandardAlphabet());
+    QVERIFY2(!qEnvironmentVariable("VORLIX_CLI").isEmpty(), "VORLIX_CLI is not set");
+}
+
+void RoundTripTest::base64EscapedDecodeReencodes_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("escape on") << true;
+    QTest::newRow("escape off") << false;
+}
+
+// Canonical Base64 of random bytes, decoded for the pane and encoded again.
+void RoundTripTest::base64EscapedDecodeReencodes()
+{
+    QFETCH(bool, escape);
+    const QString slug = QStringLiteral("base64");
+    QRandomGenerator rng(escape ? 0x5EED0041 : 0x5EED0042);
+    for (int i = 0; i < cases; ++i) {
+        QByteArray bytes = vorlix::test::randomBytes(rng, 80);
+        if (bytes.isEmpty() || i % 4 == 0)
+            bytes += QByteArray("\\\\\\00\t\r\n\x01\x81\x9d", 10).mid(int(rng.bounded(10)));
+        const QByteArray base64 = bytes.toBase64();
+        CLI(plain, slug, false, escape, base64);
+        CLI(again, slug, true, true, plain);
+        QVERIFY2(again == base64, base64 + " shown as " + visible(QString::fromUtf8(plain)));
+    }
+}
+
+// Plain hex pairs of either case decode and encode back in lower case.
+void RoundTripTest::hexPairsComeBackLowerCase()
+{
+    const QString slug = QStringLiteral("hex");
+    const QString digits = QStringLiteral("0123456789abcdefABCDEF");
+    QRandomGenerator rng(0x5EED0043);
+    for (int i = 0; i < cases; ++i) {
+        QString hex;
+        const int pairs = 1 + int(rng.bounded(60));
+        for (int k = 0; k < 2 * pairs; ++k)
+            hex += digits.at(int(rng.bounded(int(digits.size()))));
+        // Without the escapes a decoded CR or LF is a line break, which the
+        // encoder drops.
+        CLI(plain, slug, false, true, hex.toUtf8());
+        CLI(again, slug, true, true, plain);
+        QVERIFY2(again == hex.toLower().toUtf8(),
+                 hex.toUtf8() + " shown as " + visible(QString::fromUtf8(plain)));
+    }
+}
+
+// URL-Hex gives the text back, without a leading "%".
+void RoundTripTest::urlHexEncodeThenDecode()
+{
+    const QString slug = QStringLiteral("urlhex");
+    const QString alphabet = QStringLiteral(
+        "=%:/\\\r\n. ?\u00c4\u00e4\u00dc\u00fc\u00d6\u00f6\u00df09AFafgz&#+\t\u20ac\u00ff\u0100"
+        "\U0001F600");
+    QRandomGenerator rng(0x5EED0044);
+    for (int i = 0; i < cases; ++i) {
+        const QString text = randomChars(rng, alphabet, 50) + u'x';
+        CLI(encoded, slug, true, true, text.toUtf8());
+        CLI(back, slug, false, true, encoded);
+        const QString expected = text.startsWith(u'%') ? text.sliced(1) : text;
+        QVERIFY2(back == expected.toUtf8(),
+                 visible(text) + " gave " + visible(QString::fromUtf8(back)));
+    }
+}
+
+// Regedit Hex gives the text back with NUL, CR, LF and TAB as escapes.
+void RoundTripTest::regHexEncodeThenDecode()
+{
+    const QString slug = QStringLiteral("reghex");
+    const QString alphabet =
+        QStringLiteral("\\\\\\0rntR aZ,:()\r\n\t\u20ac\u00ff\u0142\U0001F600") + QChar(0);
+    QRandomGenerator rng(0x5EED0045);
+    for (int i = 0; i < cases; ++i) {
+        const QString text = u'x' + randomChars(rng, alphabet, 60);
+        CLI(line, slug, true, true, text.toUtf8());
+        CLI(back, slug, false, i % 2 == 0, line);
+        QVERIFY2(back == regHexRoundTrip(text).toUtf8(),
+                 visible(text) + " gave " + visible(QString::fromUtf8(back)));
+    }
+}
+
+void RoundTripTest::cliMatchesRoutes_data()
+{
+    QTest::addColumn<QString>("slug");
+    QTest::addColumn<bool>("encode");
+    QTest::addColumn<QString>("alphabet");
+    const QString ends = QStringLiteral("  \r\n\t");
+    const QString wide = QStringLiteral("\u00e4\u20ac\u0142\U0001F600") + QChar(0);
+    QTest::newRow("hex decode") << "hex" << false << "0129aAfF{}()*?|\\gG" + ends + wide;
+    QTest::newRow("hex encode") << "hex" << true << "\\{}*?()|rnt0aF" + ends + wide;
+    QTest::newRow("urlhex decode") << "urlhex" << false << "=%0aF9gG" + ends + wide;
+    QTest::newRow("urlhex encode") << "urlhex" << true << "=%:/.?\\\u00c4\u00df" + ends + wide;
+    QTest::newRow("html decode") << "html" << false << "&#;0123456789x-" + ends + wide;
+    QTest::newRow("html encode") << "html" << true << "aZ&#;" + ends + wide;
+    QTest::newRow("base64 decode") << "base64" << false << "QUJDXA8+/=!-_" + ends + wide;
+    QTest::newRow("base64 encode") << "base64" << true << "\\0aFgt" + ends + wide;
+    QTest::newRow("reghex decode") << "reghex" << false << "hexHEX(7):,\\0dD8aF" + ends + wide;
+    QTest::newRow("reghex encode") << "reghex" << true << "\\0rnt" + ends + wide;
+}
+
+// Any input, well formed or not: vorlix-cli writes exactly the window's result.
+void RoundTripTest::cliMatchesRoutes()
+{
+    QFETCH(QString, slug);
+    QFETCH(bool, encode);
+    QFETCH(QString, alphabet);
+    quint32 seed = encode ? 0x5EED0051 : 0x5EED0050;
+    for (QChar c : slug)
+        seed = seed * 31 + c.unicode();
+    QRandomGenerator rng(seed);
+    for (int i = 0; i < cases; ++i) {
+        const QString input = randomChars(rng, alphabet, 40);
+        const bool escape = i % 3 != 0;
+        CLI(out, slug, encode, escape, input.toUtf8());
+        QVERIFY2(out == routeBytes(slug, encode, escape, input),
+                 visible(input) + " gave " + visible(QString::fromUtf8(out)));
+    }
+}
+
+QTEST_GUILESS_MAIN(RoundTripTest)
+#include "tst_roundtrip.moc"
