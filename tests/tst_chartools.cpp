@@ -355,6 +355,14 @@ void CharToolsTest::cli_data()
     QTest::newRow("reverse --encode --no-escape")
         << QStringList{"reverse", "--encode", "--no-escape"} << QByteArray("ab\r\ncd")
         << QByteArray("dc\r\nba");
+    QTest::newRow("lower sees the leading spaces")
+        << QStringList{"lower"} << QByteArray("  AB\xC3\x89\xF0\x90\x90\x80\r\n")
+        << QByteArray("  ab\xC3\xA9\xF0\x90\x90\xA8\r\n");
+    QTest::newRow("upper leaves sharp s") << QStringList{"upper"}
+                                          << QByteArray(" stra\xC3\x9F"
+                                                        "e ")
+                                          << QByteArray(" STRA\xC3\x9F"
+                                                        "E ");
     QTest::newRow("count of spaces only writes nothing")
         << QStringList{"count"} << QByteArray("   ") << QByteArray();
 }
