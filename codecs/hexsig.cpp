@@ -58,22 +58,9 @@ char16_t *putLowerRun(char16_t *dst, const char16_t *run, qsizetype n)
     return std::transform(run, run + n, dst, asciiLower);
 }
 
-// The text the decoder reads: upper case, without spaces. ASCII is upper-cased
-// here; only a text with other characters needs the shared case mapping.
-QString preparedHex(QString text)
+char16_t asciiUpper(char16_t c)
 {
-    if (!isAscii(QStringView(text).utf16(), text.size()))
-        text = upperCase(text);
-    char16_t *const p = reinterpret_cast<char16_t *>(text.data());
-    const qsizetype n = text.size();
-    qsizetype w = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c != u' ')
-            p[w++] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-    }
-    text.truncate(w);
-    return text;
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
 }
 
 // What a decoded byte becomes: up to three characters.
@@ -115,38 +102,45 @@ const ShownTable &shownBytes(bool escapeFlag)
     return escapeFlag ? escaped : plain;
 }
 
-// Writes the plain text of the prepared `text` to `dst`, which has room for
-// the longest result (three characters for every two); returns its end.
+// Writes the plain text of `text` to `dst`, which has room for the longest
+// result (three characters for every two); returns its end. The text is read
+// as upper case without spaces, without making that text: spaces are skipped
+// where they stand, and ASCII is upper-cased as it is read. A text with other
+// characters has been through the shared case mapping already.
 char16_t *decodeHex(QStringView text, bool escapeFlag, char16_t *dst)
 {
     const char16_t *src = text.utf16();
     const qsizetype n = text.size();
     const ShownTable &shown = shownBytes(escapeFlag);
+    const auto nextNonSpace = [src, n](qsizetype k) {
+        while (k < n && src[k] == u' ')
+            ++k;
+        return k;
+    };
     bool inBraces = false;
-    qsizetype i = 0;
-    while (i < n) {
-        const char16_t c = src[i];
+    for (qsizetype i = nextNonSpace(0); i < n; i = nextNonSpace(i)) {
+        const char16_t c = asciiUpper(src[i]);
         if (inBraces) {
             *dst++ = c;
             inBraces = c != u'}';
             ++i;
             continue;
         }
-        // The text is upper case now, so only 0-9 and A-F can match here.
-        const int high = hexValue(c);
-        const int low = i + 1 < n ? hexValue(src[i + 1]) : -1;
-        if (high < 0 || low < 0) {
-            *dst++ = c;
-            inBraces = c == u'{';
-            ++i;
-            continue;
+        if (const int high = hexValue(c); high >= 0) {
+            const qsizetype j = nextNonSpace(i + 1);
+            if (const int low = j < n ? hexValue(src[j]) : -1; low >= 0) {
+                // All three characters are written, the size says how many
+                // count: within the room, since a pair never writes more.
+                const Shown &s = shown[size_t(high * 16 + low)];
+                std::memcpy(dst, s.chars.data(), sizeof(s.chars));
+                dst += s.size;
+                i = j + 1;
+                continue;
+            }
         }
-        // All three characters are written, the size says how many count:
-        // within the room, since a pair never writes more than three.
-        const Shown &s = shown[size_t(high * 16 + low)];
-        std::memcpy(dst, s.chars.data(), sizeof(s.chars));
-        dst += s.size;
-        i += 2;
+        *dst++ = c;
+        inBraces = c == u'{';
+        ++i;
     }
     return dst;
 }
@@ -169,11 +163,12 @@ qsizetype withoutLineBreaks(QStringView text, char16_t *dst)
 
 QString hexDecode(QString text, bool escapeFlag)
 {
-    const QString prepared = preparedHex(std::move(text));
-    const qsizetype n = prepared.size();
+    if (!isAscii(QStringView(text).utf16(), text.size()))
+        text = upperCase(text);
+    const qsizetype n = text.size();
     QString out(n + n / 2 + 1, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    out.truncate(decodeHex(prepared, escapeFlag, begin) - begin);
+    out.truncate(decodeHex(text, escapeFlag, begin) - begin);
     out.squeeze(); // shrinks in place; hex text decodes to about half its length
     return out;
 }

@@ -2,6 +2,10 @@
 
 #include "text/codepage.h"
 
+#include <array>
+#include <cstring>
+#include <tuple>
+
 namespace vorlix {
 
 namespace {
@@ -54,6 +58,25 @@ char16_t *putReference(char16_t *dst, char32_t v)
     return end + 1;
 }
 
+// The references of the code points below 256, the usual case, written out
+// once: eight characters of room each, the size says how many count.
+struct Reference
+{
+    std::array<char16_t, 8> chars;
+    qsizetype size;
+};
+
+const std::array<Reference, 256> &smallReferences()
+{
+    static const std::array<Reference, 256> table = [] {
+        std::array<Reference, 256> t{};
+        for (char32_t v = 0; v < 256; ++v)
+            t[v].size = putReference(t[v].chars.data(), v) - t[v].chars.data();
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 QString htmlDecode(QString text)
@@ -89,12 +112,24 @@ QString htmlDecode(QString text)
 
 QString htmlEncode(QString text)
 {
+    const auto &small = smallReferences();
     qsizetype length = 0;
-    forEachCodePoint(text, [&length](char32_t v) { length += 3 + decimalLength(v); });
+    forEachCodePoint(text,
+                     [&](char32_t v) { length += v < 256 ? small[v].size : 3 + decimalLength(v); });
 
-    QString out(length, Qt::Uninitialized);
+    // Room for a whole table entry after the last reference.
+    constexpr qsizetype slack = std::tuple_size_v<decltype(Reference::chars)>;
+    QString out(length + slack, Qt::Uninitialized);
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    forEachCodePoint(text, [&dst](char32_t v) { dst = putReference(dst, v); });
+    forEachCodePoint(text, [&](char32_t v) {
+        if (v < 256) {
+            std::memcpy(dst, small[v].chars.data(), sizeof(small[v].chars));
+            dst += small[v].size;
+        } else {
+            dst = putReference(dst, v);
+        }
+    });
+    out.truncate(length);
     return out;
 }
 
