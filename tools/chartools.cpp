@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorlix {
 
 using scan::countOf;
@@ -14,15 +18,30 @@ namespace {
 
 constexpr char16_t space = u' ';
 
-// Function objects, not function pointers, so the collapse loop inlines them.
+// Function objects, not function pointers, so the collapse loop inlines them;
+// `lanes` is the same test on eight characters at once.
 struct IsLineOrTab
 {
     bool operator()(char16_t c) const { return c == u'\t' || c == u'\r' || c == u'\n'; }
+#if defined(__SSE2__)
+    static __m128i lanes(__m128i v)
+    {
+        return _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\t')),
+                            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r')),
+                                         _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n'))));
+    }
+#endif
 };
 
 struct IsTab
 {
     bool operator()(char16_t c) const { return c == u'\t'; }
+#if defined(__SSE2__)
+    static __m128i lanes(__m128i v)
+    {
+        return _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\t'));
+    }
+#endif
 };
 
 bool isGap(char16_t c)
@@ -48,6 +67,32 @@ template <typename Blank> QString collapseSpaces(const QString &text, Blank blan
     // A run keeps its first blank, as a space; w never passes i.
     qsizetype w = 0;
     bool prevBlank = false;
+#if defined(__SSE2__)
+    // Eight characters at a time: blanks found and mapped to spaces in
+    // registers; a group with no blank after a blank, the common case, is
+    // stored whole, and only the others are compacted one by one.
+    const __m128i spaces = _mm_set1_epi16(space);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i b = _mm_or_si128(_mm_cmpeq_epi16(v, spaces), Blank::lanes(v));
+        const __m128i mapped = _mm_or_si128(_mm_andnot_si128(b, v), _mm_and_si128(b, spaces));
+        const __m128i before =
+            _mm_or_si128(_mm_slli_si128(b, 2), _mm_cvtsi32_si128(prevBlank ? 0xFFFF : 0));
+        const int drop = _mm_movemask_epi8(_mm_and_si128(b, before));
+        prevBlank = (_mm_movemask_epi8(b) >> 15) & 1;
+        if (drop == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + w), mapped);
+            w += 8;
+            continue;
+        }
+        alignas(16) char16_t m[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(m), mapped);
+        for (int k = 0; k < 8; ++k) {
+            o[w] = m[k];
+            w += qsizetype(((drop >> (2 * k)) & 1) == 0);
+        }
+    }
+#endif
     for (; i < n; ++i) {
         const char16_t c = p[i];
         const bool b = isBlank(c);
