@@ -151,7 +151,7 @@ void CharToolsTest::collapseMatchesSplitting()
 {
     QRandomGenerator rng(4711);
     for (int i = 0; i < 3000; ++i) {
-        const QString s = randomChars(rng, 40);
+        const QString s = randomChars(rng, i % 10 == 0 ? 400 : 40); // some span many groups
         QCOMPARE(visible(trimWS(s)), visible(collapseReference(s, QStringLiteral(" \\t\\r\\n"))));
         QCOMPARE(visible(trimSpaces(s, true)),
                  visible(collapseReference(s, QStringLiteral(" \\t"))));
