@@ -35,6 +35,11 @@ template <QString (*f)(QString, bool)> RouteResult escaped(const RouteArgs &a)
     return {f(a.input, a.escape), std::nullopt};
 }
 
+template <QString (*f)(const QString &, bool)> RouteResult escapedRef(const RouteArgs &a)
+{
+    return {f(a.input, a.escape), std::nullopt};
+}
+
 RouteResult base64Decode(const RouteArgs &a)
 {
     return {b64DecodeEscaped(a.input, a.escape, a.message), std::nullopt};
@@ -65,15 +70,15 @@ const std::array<Route, 16> table = {{
     {Format::Base64, "base64", "Base64 / UUE", false, T, base64Decode, plain<b64EncodeEscaped>},
     {Format::Count, "count", "Text Count", true, U, plainRef<countText>, nullptr},
     {Format::Compare, "compare", "Text Compare", false, U, compareDecode, compareEncode},
-    {Format::Uniq, "uniq", "Text Sort+Unique Lines", true, T, plain<uniqText>, nullptr},
-    {Format::RevLines, "revlines", "Text Reverse Lines", true, T, plain<revLines>, nullptr},
+    {Format::Uniq, "uniq", "Text Sort+Unique Lines", true, T, plainRef<uniqText>, nullptr},
+    {Format::RevLines, "revlines", "Text Reverse Lines", true, T, plainRef<revLines>, nullptr},
     {Format::Lower, "lower", "Text Lower Case", true, U, plainRef<lowerCase>, nullptr},
     {Format::Upper, "upper", "Text Upper Case", true, U, plainRef<upperCase>, nullptr},
-    {Format::Trim, "trim", "Text Trim Spaces", true, U, escaped<trimSpaces>, nullptr},
-    {Format::Reverse, "reverse", "Text Reverse", false, T, escaped<reverseText>,
-     escaped<reverseText>},
+    {Format::Trim, "trim", "Text Trim Spaces", true, U, escapedRef<trimSpaces>, nullptr},
+    {Format::Reverse, "reverse", "Text Reverse", false, T, escapedRef<reverseText>,
+     escapedRef<reverseText>},
     {Format::RegHex, "reghex", "Regedit Hex", false, T, plain<regHexDecode>, plain<regHexEncode>},
-    {Format::Lines2Tab, "lines2tab", "Lines to Tab", true, T, plain<lines2tab>, nullptr},
+    {Format::Lines2Tab, "lines2tab", "Lines to Tab", true, T, plainRef<lines2tab>, nullptr},
 }};
 
 } // namespace

@@ -197,14 +197,14 @@ QString countText(const QString &whole)
     return out;
 }
 
-QString trimSpaces(QString text, bool escapeFlag)
+QString trimSpaces(const QString &text, bool escapeFlag)
 {
     if (escapeFlag)
         return collapseSpaces(text, IsTab());
     return collapseSpaces(text, IsLineOrTab());
 }
 
-QString reverseText(QString text, bool escapeFlag)
+QString reverseText(const QString &text, bool escapeFlag)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();

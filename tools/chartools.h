@@ -20,7 +20,7 @@ QString countText(const QString &whole);
 // "Text Trim Spaces" on U: TAB becomes a space; without escapeFlag CR and LF do
 // too (the result then equals trimWS); every run of spaces becomes one; spaces at
 // both ends go. With escapeFlag CR and LF stay, so the lines stay.
-QString trimSpaces(QString text, bool escapeFlag);
+QString trimSpaces(const QString &text, bool escapeFlag);
 
 // "Text Reverse": the characters in reverse order, by code point, so a
 // surrogate pair stays together and in order (a lone surrogate is one
@@ -28,6 +28,6 @@ QString trimSpaces(QString text, bool escapeFlag);
 // is dropped first and every LF comes out as CR LF, so the lines come out in
 // reverse order with proper breaks. Trims nothing: the decode path hands it T,
 // the encode path V.
-QString reverseText(QString text, bool escapeFlag);
+QString reverseText(const QString &text, bool escapeFlag);
 
 } // namespace vorlix

@@ -39,9 +39,9 @@ bool lineLess(const SortLine &a, const SortLine &b)
 
 } // namespace
 
-QString uniqText(QString sIn)
+QString uniqText(const QString &sIn)
 {
-    const QString trimmed = trimSpaces32(sIn);
+    QString trimmed = trimSpaces32(sIn);
     const QStringView text(trimmed);
     const qsizetype n = text.size();
 
@@ -75,7 +75,7 @@ QString uniqText(QString sIn)
     return out;
 }
 
-QString revLines(QString sIn)
+QString revLines(const QString &sIn)
 {
     // Removing the CRs and then the spaces at both ends is trimming spaces
     // and CRs from the ends and dropping the CRs left inside.
@@ -113,7 +113,7 @@ QString revLines(QString sIn)
     return out;
 }
 
-QString lines2tab(QString sIn)
+QString lines2tab(const QString &sIn)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(sIn.constData());
     const qsizetype n = sIn.size();

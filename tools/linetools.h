@@ -13,13 +13,13 @@ namespace vorlix {
 // unit ("B" before "a", a prefix before its extensions), equal lines kept once,
 // each followed by CR LF. At most one non-empty line: the trimmed text itself,
 // unsorted and with its own line breaks.
-QString uniqText(QString sIn);
+QString uniqText(const QString &sIn);
 
 // The lines in reverse order. Every CR is removed first, then the spaces at
 // both ends. A text shorter than two characters after that comes back as it is;
 // otherwise the pieces between LFs, empty ones included, last first, each
 // followed by CR LF ("a\r\nb\r\n" gives "\r\nb\r\na\r\n").
-QString revLines(QString sIn);
+QString revLines(const QString &sIn);
 
 // Blocks of lines, separated by blank lines, as one TAB-joined line each.
 // TAB counts as a space, CR LF as a line break, a lone CR is an ordinary
@@ -29,6 +29,6 @@ QString revLines(QString sIn);
 // by TAB; the blocks are joined by CR LF, with none after the last. Blank lines
 // at either end make nothing, so no field is ever empty: "a \r\n\r\n\r\nb"
 // gives "a\r\nb", "\r\na" gives "a".
-QString lines2tab(QString sIn);
+QString lines2tab(const QString &sIn);
 
 } // namespace vorlix
