@@ -95,29 +95,6 @@ QString fromAnsi(QByteArrayView bytes)
 
 namespace {
 
-template <typename Map> QString mapCase(const QString &text, Map map)
-{
-    QString out = text;
-    char16_t *p = reinterpret_cast<char16_t *>(out.data());
-    const qsizetype n = out.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            const char32_t mapped = map(QChar::surrogateToUcs4(u, p[i + 1]));
-            if (QChar::requiresSurrogates(mapped)) {
-                p[i] = QChar::highSurrogate(mapped);
-                p[i + 1] = QChar::lowSurrogate(mapped);
-            }
-            ++i;
-            continue;
-        }
-        const char32_t mapped = map(char32_t(u));
-        if (!QChar::requiresSurrogates(mapped))
-            p[i] = char16_t(mapped);
-    }
-    return out;
-}
-
 // QChar leaves a character unchanged where its full mapping has several
 // characters; these have a one-character simple mapping all the same.
 char32_t simpleLower(char32_t c)
@@ -137,22 +114,72 @@ char32_t simpleUpper(char32_t c)
 
 } // namespace
 
+namespace {
+
+char32_t lowerOf(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return simpleLower(c);
+}
+
+char32_t upperOf(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') ? c - 32 : c;
+    return simpleUpper(c);
+}
+
+// Every BMP character's mapping, looked up once: a character whose mapping
+// would need a surrogate pair (none does today) keeps itself.
+using CaseTable = std::array<char16_t, 65536>;
+
+template <typename Map> CaseTable makeCaseTable(Map map)
+{
+    CaseTable t{};
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        const char32_t mapped = QChar::isSurrogate(c) ? c : map(c);
+        t[c] = QChar::requiresSurrogates(mapped) ? char16_t(c) : char16_t(mapped);
+    }
+    return t;
+}
+
+template <typename Map> QString mapCase(const QString &text, const CaseTable &table, Map map)
+{
+    const qsizetype n = text.size();
+    QString out(n, Qt::Uninitialized);
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = src[i];
+        if (!QChar::isSurrogate(u)) {
+            dst[i] = table[u];
+            continue;
+        }
+        dst[i] = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            const char32_t mapped = map(QChar::surrogateToUcs4(u, src[i + 1]));
+            const bool astral = QChar::requiresSurrogates(mapped);
+            dst[i] = astral ? QChar::highSurrogate(mapped) : u;
+            dst[i + 1] = astral ? QChar::lowSurrogate(mapped) : src[i + 1];
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QString lowerCase(const QString &text)
 {
-    return mapCase(text, [](char32_t c) -> char32_t {
-        if (c < 0x80)
-            return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        return simpleLower(c);
-    });
+    static const CaseTable table = makeCaseTable(lowerOf);
+    return mapCase(text, table, lowerOf);
 }
 
 QString upperCase(const QString &text)
 {
-    return mapCase(text, [](char32_t c) -> char32_t {
-        if (c < 0x80)
-            return (c >= 'a' && c <= 'z') ? c - 32 : c;
-        return simpleUpper(c);
-    });
+    static const CaseTable table = makeCaseTable(upperOf);
+    return mapCase(text, table, upperOf);
 }
 
 } // namespace vorlix
