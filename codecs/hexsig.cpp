@@ -47,15 +47,28 @@ char16_t asciiLower(char16_t c)
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
-// Writes the brace run `run` lower-cased. A run of ASCII is lowered here; any
-// other goes through the shared case mapping, which works per code point.
+bool isLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// Writes the brace run `run` lower-cased, without its CR and LF. A run of
+// ASCII is lowered here; any other goes through the shared case mapping, which
+// works per code point (a surrogate pair split by a line break is one again).
 char16_t *putLowerRun(char16_t *dst, const char16_t *run, qsizetype n)
 {
     if (!isAscii(run, n)) {
-        const QString lowered = lowerCase(QStringView(run, n).toString());
+        QString kept(n, Qt::Uninitialized);
+        char16_t *const k = reinterpret_cast<char16_t *>(kept.data());
+        kept.truncate(std::remove_copy_if(run, run + n, k, isLineBreak) - k);
+        const QString lowered = lowerCase(kept);
         return std::copy_n(QStringView(lowered).utf16(), lowered.size(), dst);
     }
-    return std::transform(run, run + n, dst, asciiLower);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isLineBreak(run[i]))
+            *dst++ = asciiLower(run[i]);
+    }
+    return dst;
 }
 
 char16_t asciiUpper(char16_t c)
@@ -145,20 +158,6 @@ char16_t *decodeHex(QStringView text, bool escapeFlag, char16_t *dst)
     return dst;
 }
 
-// Copies `text` without its CR and LF characters to `dst`; returns the count.
-qsizetype withoutLineBreaks(QStringView text, char16_t *dst)
-{
-    const char16_t *src = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype w = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = src[i];
-        dst[w] = c; // written always, kept only when it is no line break
-        w += qsizetype(c != u'\r' && c != u'\n');
-    }
-    return w;
-}
-
 } // namespace
 
 QString hexDecode(QString text, bool escapeFlag)
@@ -175,19 +174,25 @@ QString hexDecode(QString text, bool escapeFlag)
 
 QString hexEncode(QString text)
 {
-    // Two digits per character is the longest output; escapes and brace runs
-    // give less, so the text is cut to what was written. The text without CR
-    // and LF, which the encoder reads, is put in the second half of the same
-    // buffer: after k characters read, at most 2k are written, never more than
-    // the read position, so writing never overtakes reading.
-    const qsizetype room = text.size();
-    QString out(2 * room, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    char16_t *const src = begin + room;
-    const qsizetype n = withoutLineBreaks(QStringView(text), src);
+    // The encoder reads the text without CR and LF. They are skipped where
+    // they stand instead of being removed first: `next` moves to the next
+    // character that is kept, so an escape or a surrogate pair that a line
+    // break splits is read as one.
+    const char16_t *src = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    const auto next = [src, n](qsizetype k) {
+        while (k < n && isLineBreak(src[k]))
+            ++k;
+        return k;
+    };
     const auto &hex = codec::lowerHexPairs();
+
+    // Two digits per character is the longest output; escapes, brace runs and
+    // line breaks give less, so the text is cut to what was written.
+    QString out(2 * n, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *dst = begin;
-    qsizetype i = 0;
+    qsizetype i = next(0);
     while (i < n) {
         const char16_t c = src[i];
         if (c == u'{') {
@@ -195,36 +200,48 @@ QString hexEncode(QString text)
             const char16_t *close = std::find(src + i + 1, src + n, u'}');
             const qsizetype end = close == src + n ? n : close - src + 1;
             dst = putLowerRun(dst, src + i, end - i);
-            i = end;
+            i = next(end);
             continue;
         }
-        if (c == u'\\' && i + 1 < n) {
-            const char16_t d = src[i + 1];
-            if (isSignatureByte(d)) {
+        if (c == u'\\') {
+            const qsizetype j = next(i + 1);
+            const char16_t d = j < n ? src[j] : 0;
+            if (j < n && isSignatureByte(d)) {
                 dst = codec::putHex(dst, hex, uchar(d));
-                i += 2;
+                i = next(j + 1);
                 continue;
             }
             if (d == u'r' || d == u'n' || d == u't') {
                 dst = codec::putHex(dst, hex, d == u'r' ? 13 : d == u'n' ? 10 : 9);
-                i += 2;
+                i = next(j + 1);
                 continue;
             }
-            if (i + 2 < n && hexValue(d) >= 0 && hexValue(src[i + 2]) >= 0) {
+            const qsizetype k = j < n ? next(j + 1) : n;
+            if (k < n && hexValue(d) >= 0 && hexValue(src[k]) >= 0) {
                 *dst++ = asciiLower(d);
-                *dst++ = asciiLower(src[i + 2]);
-                i += 3;
+                *dst++ = asciiLower(src[k]);
+                i = next(k + 1);
                 continue;
             }
         }
         if (isSignatureSyntax(c)) {
             *dst++ = c;
-            ++i;
+            i = next(i + 1);
             continue;
         }
-        qsizetype step = 1;
-        dst = codec::putHex(dst, hex, codec::ansiByte(src, n, i, step));
-        i += step;
+        if (c < 0x80) { // ASCII is itself in the code page
+            dst = codec::putHex(dst, hex, uchar(c));
+            i = next(i + 1);
+            continue;
+        }
+        const qsizetype j = next(i + 1);
+        if (QChar::isHighSurrogate(c) && j < n && QChar::isLowSurrogate(src[j])) {
+            dst = codec::putHex(dst, hex, ansiCode(QChar::surrogateToUcs4(c, src[j])));
+            i = next(j + 1);
+        } else {
+            dst = codec::putHex(dst, hex, ansiCode(char32_t(c)));
+            i = j;
+        }
     }
     out.truncate(dst - begin);
     return out;

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void encode();
     void everyByteRoundTrips();
     void randomPairsRoundTrip();
+    void encoderDropsLineBreaksFirst();
+    void decoderDropsSpacesFirst();
     void cliRoutes_data();
     void cliRoutes();
 };
@@ -151,6 +153,10 @@ void HexSigTest::encode_data()
     QTest::newRow("lone surrogate") << QString(QChar(0xDC00)) + u'A' << "3f41";
     QTest::newRow("backslash before a surrogate pair") << "\\\U0001F600"
                                                        << "\\3f";
+    QTest::newRow("surrogate pair split by a line break")
+        << QString(QChar(0xD83D)) + QStringLiteral("\r\n") + QChar(0xDE00) << "3f";
+    QTest::newRow("hex escape split by a line break") << "\\4\r\n1"
+                                                      << "41";
 }
 
 void HexSigTest::encode()
@@ -180,6 +186,36 @@ void HexSigTest::randomPairsRoundTrip()
             hex += digits.at(int(rng.bounded(int(digits.size()))));
         const QString plain = hexDecode(hex, true);
         QVERIFY2(hexEncode(plain) == hex.toLower(), visible(hex) + " via " + visible(plain));
+    }
+}
+
+// The encoder reads the text as if its CR and LF were removed first: an
+// escape, a brace run or a surrogate pair split by line breaks is one again.
+void HexSigTest::encoderDropsLineBreaksFirst()
+{
+    QRandomGenerator rng(0x5EED0033);
+    const QString alphabet = QStringLiteral("\\{}*?()|rntRaF09g \t\r\n\r\n\u00c4\u20ac\u0130") +
+                             QChar(0xD83D) + QChar(0xDE00);
+    for (int round = 0; round < 500; ++round) {
+        const QString text = vorlix::test::randomText(rng, alphabet, 40);
+        QString removed = text;
+        removed.remove(u'\r').remove(u'\n');
+        QVERIFY2(hexEncode(text) == hexEncode(removed), visible(text));
+    }
+}
+
+// Likewise the decoder reads the text without its spaces: a pair split by
+// spaces is one pair, also inside braces.
+void HexSigTest::decoderDropsSpacesFirst()
+{
+    QRandomGenerator rng(0x5EED0035);
+    const QString alphabet = QStringLiteral("0129aAfF{}*?gG   \t\r\n\u00e4\u0131");
+    for (int round = 0; round < 500; ++round) {
+        const QString text = vorlix::test::randomText(rng, alphabet, 40);
+        QString removed = text;
+        removed.remove(u' ');
+        for (bool escape : {true, false})
+            QVERIFY2(hexDecode(text, escape) == hexDecode(removed, escape), visible(text));
     }
 }
 
