@@ -1,5 +1,8 @@
-// Each codec on 1 MB and 10 MB of input beside Qt's own Base64 or hex codec on
-// the same number of bytes; the table at the end gives codec time / peer time.
+// Each codec on 1 MB and 10 MB of input (2^20 and 10 * 2^20 characters) beside
+// Qt's own Base64 or hex codec doing the same job: the peer reads the input's
+// code page bytes, one per character, or for the Regedit Hex encoder the
+// UTF-16LE bytes it lists. The table at the end gives codec time / peer time,
+// each the best of the repetitions (--benchmark_repetitions=5).
 
 #include "codecs/base64.h"
 #include "codecs/hexsig.h"
