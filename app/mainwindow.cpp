@@ -86,7 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
     , m_messageBox([this](const QString &title, const QString &text) {
-        QMessageBox::information(this, title, text, QMessageBox::Ok);
+        QMessageBox::warning(this, title, text, QMessageBox::Ok);
     })
     , m_fileChooser([this] { return chooseFilesToSum(this); })
 {
