@@ -82,6 +82,30 @@ double runTool(const QString &program, const QStringList &args, QByteArray *out 
     return seconds;
 }
 
+struct Beside
+{
+    double ours = 0;   // seconds of our runs, all iterations
+    double theirs = 0; // seconds of the tool's runs
+};
+
+// Each iteration times one run of `ours` (the iteration's manual time) and
+// one run of the tool beside it.
+template <typename Ours>
+Beside timeBeside(benchmark::State &state, Ours ours, const QString &tool, const QStringList &args)
+{
+    Beside total;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ours();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        total.ours += seconds;
+        total.theirs += runTool(tool, args);
+    }
+    return total;
+}
+
 // Peak resident memory since the last reset, in KiB.
 qint64 peakRssKiB()
 {
@@ -115,21 +139,12 @@ void fileDigestVsMd5sum(benchmark::State &state)
         state.SkipWithError("digest differs from md5sum's");
         return;
     }
-    double ours = 0;
-    double md5sum = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        benchmark::DoNotOptimize(fileDigest(path));
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        ours += seconds;
-        md5sum += runTool(QStringLiteral("md5sum"), {path});
-    }
+    const Beside t = timeBeside(state, [&path] { benchmark::DoNotOptimize(fileDigest(path)); },
+                                QStringLiteral("md5sum"), {path});
     const double mb = double(fileSize) / 1e6 * double(state.iterations());
-    state.counters["ours_MB/s"] = mb / ours;
-    state.counters["md5sum_MB/s"] = mb / md5sum;
-    state.counters["speed_vs_md5sum"] = md5sum / ours;
+    state.counters["ours_MB/s"] = mb / t.ours;
+    state.counters["md5sum_MB/s"] = mb / t.theirs;
+    state.counters["speed_vs_md5sum"] = t.theirs / t.ours;
     state.SetBytesProcessed(state.iterations() * fileSize);
 }
 
@@ -198,19 +213,10 @@ void chksumVsSort(benchmark::State &state)
             return;
         }
     }
-    double ours = 0;
-    double sort = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        benchmark::DoNotOptimize(chksum(list));
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        ours += seconds;
-        sort += runTool(QStringLiteral("sort"), {path});
-    }
-    state.counters["sort_ms"] = sort * 1000 / double(state.iterations());
-    state.counters["times_sort"] = ours / sort;
+    const Beside t = timeBeside(state, [&list] { benchmark::DoNotOptimize(chksum(list)); },
+                                QStringLiteral("sort"), {path});
+    state.counters["sort_ms"] = t.theirs * 1000 / double(state.iterations());
+    state.counters["times_sort"] = t.ours / t.theirs;
 }
 
 } // namespace
@@ -223,9 +229,5 @@ BENCHMARK(chksumVsSort)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

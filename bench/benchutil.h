@@ -1,8 +1,10 @@
 #pragma once
 
-// Inputs shared by the benchmark programs.
+// Inputs and the main routine shared by the benchmark programs.
 
 #include <QString>
+
+#include <benchmark/benchmark.h>
 
 namespace vorlix::bench {
 
@@ -30,6 +32,17 @@ inline QString linesText(qsizetype size)
                            : QChar(char16_t(u'a' + col % 26));
     }
     return s;
+}
+
+// Runs the registered benchmarks inside an application object of type App
+// (QCoreApplication, or QApplication for the panes).
+template <typename App> int runBenchmarks(int argc, char **argv)
+{
+    App app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace vorlix::bench

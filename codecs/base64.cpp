@@ -62,13 +62,7 @@ QByteArray decodedBytes(const QString &text, const MessageSink &message)
     return dst;
 }
 
-// What a decoded byte shows as: up to three characters.
-struct Shown
-{
-    std::array<char16_t, 3> chars;
-    qsizetype size;
-};
-using ShownTable = std::array<Shown, 256>;
+using codec::ShownTable;
 
 // Backslash and the controls other than TAB/LF/CR are always escaped, so that
 // re-encoding what the pane shows gives the same bytes back; TAB, LF and CR
@@ -216,16 +210,12 @@ QString b64DecodeEscaped(const QString &text, bool escapeFlag, const MessageSink
     const qsizetype n = bytes.size();
     const ShownTable &shown = shownBytes(escapeFlag);
 
-    // Three characters a byte at most; all three are written, the size says
-    // how many count.
+    // Three characters a byte at most.
     QString out(3 * n, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *dst = begin;
-    for (qsizetype i = 0; i < n; ++i) {
-        const Shown &b = shown[s[i]];
-        std::memcpy(dst, b.chars.data(), sizeof(b.chars));
-        dst += b.size;
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        dst = codec::putShown(dst, shown[s[i]]);
     out.truncate(dst - begin);
     out.squeeze(); // shrinks in place; most bytes show as one character
     return out;

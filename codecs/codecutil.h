@@ -37,6 +37,22 @@ inline char16_t *putHex(char16_t *dst, const HexPairs &pairs, uchar b)
     return dst + 2;
 }
 
+// What a decoded byte shows as in a pane: up to three characters.
+struct ShownByte
+{
+    std::array<char16_t, 3> chars;
+    qsizetype size;
+};
+using ShownTable = std::array<ShownByte, 256>;
+
+// Writes all three characters (the caller leaves room) and advances by as
+// many as count: one copy of fixed size instead of a branch per byte.
+inline char16_t *putShown(char16_t *dst, const ShownByte &b)
+{
+    std::memcpy(dst, b.chars.data(), sizeof(b.chars));
+    return dst + b.size;
+}
+
 // The code page's character of every byte (charFromAnsi), as one table.
 const std::array<char16_t, 256> &ansiChars();
 

@@ -76,13 +76,8 @@ char16_t asciiUpper(char16_t c)
     return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
 }
 
-// What a decoded byte becomes: up to three characters.
-struct Shown
-{
-    std::array<char16_t, 3> chars;
-    qsizetype size;
-};
-using ShownTable = std::array<Shown, 256>;
+using codec::ShownByte;
+using codec::ShownTable;
 
 // A byte's plain form: TAB, CR and LF as letter escapes with `escapeFlag`
 // (else as they are), the other controls and the signature bytes as a
@@ -95,14 +90,14 @@ ShownTable shownTable(bool escapeFlag)
     const auto &hex = codec::upperHexPairs();
     ShownTable table{};
     for (int v = 0; v < 256; ++v) {
-        Shown &s = table[size_t(v)];
+        ShownByte &s = table[size_t(v)];
         if (v == 9 || v == 13 || v == 10) {
             const char16_t letter = v == 9 ? u't' : v == 13 ? u'r' : u'n';
-            s = escapeFlag ? Shown{{u'\\', letter, 0}, 2} : Shown{{char16_t(v), 0, 0}, 1};
+            s = escapeFlag ? ShownByte{{u'\\', letter, 0}, 2} : ShownByte{{char16_t(v), 0, 0}, 1};
         } else if (v < 32 || isSignatureByte(v)) {
-            s = Shown{{u'\\', hex[size_t(v)][0], hex[size_t(v)][1]}, 3};
+            s = ShownByte{{u'\\', hex[size_t(v)][0], hex[size_t(v)][1]}, 3};
         } else {
-            s = Shown{{chars[size_t(v)], 0, 0}, 1};
+            s = ShownByte{{chars[size_t(v)], 0, 0}, 1};
         }
     }
     return table;
@@ -142,11 +137,8 @@ char16_t *decodeHex(QStringView text, bool escapeFlag, char16_t *dst)
         if (const int high = hexValue(c); high >= 0) {
             const qsizetype j = nextNonSpace(i + 1);
             if (const int low = j < n ? hexValue(src[j]) : -1; low >= 0) {
-                // All three characters are written, the size says how many
-                // count: within the room, since a pair never writes more.
-                const Shown &s = shown[size_t(high * 16 + low)];
-                std::memcpy(dst, s.chars.data(), sizeof(s.chars));
-                dst += s.size;
+                // Within the room, since a pair never writes more than three.
+                dst = codec::putShown(dst, shown[size_t(high * 16 + low)]);
                 i = j + 1;
                 continue;
             }

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 
 namespace vorlix::test {
 
@@ -64,6 +66,27 @@ inline CliRun runCli(const QStringList &args, const QByteArray &input = {})
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+// A table of vorlix-cli runs: arguments, standard input, expected output.
+inline void addCliColumns()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+}
+
+// Runs the current row of such a table: it succeeds, says nothing on stderr
+// and writes exactly the expected bytes.
+inline void verifyCliRow()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const auto run = runCli(args, input);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, output);
+    QCOMPARE(run.err, QByteArray());
 }
 
 } // namespace vorlix::test

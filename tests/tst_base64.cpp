@@ -406,9 +406,7 @@ void Base64Test::failedDecodeShowsRealMessageBox()
 
 void Base64Test::cliRoutes_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("output");
+    vorlix::test::addCliColumns();
     QTest::newRow("decode") << QStringList{"base64"} << QByteArray("QUJD") << QByteArray("ABC");
     QTest::newRow("decode escapes TAB CR LF")
         << QStringList{"base64"} << QByteArray(" CQ0K ") << QByteArray("\\09\\0D\\0A");
@@ -424,13 +422,7 @@ void Base64Test::cliRoutes_data()
 
 void Base64Test::cliRoutes()
 {
-    QFETCH(QStringList, args);
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, output);
-    const auto run = vorlix::test::runCli(args, input);
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, output);
-    QCOMPARE(run.err, QByteArray());
+    vorlix::test::verifyCliRow();
 }
 
 QTEST_MAIN(Base64Test)

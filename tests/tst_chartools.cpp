@@ -340,9 +340,7 @@ void CharToolsTest::reverseThroughWindow()
 
 void CharToolsTest::cli_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("expected");
+    vorlix::test::addCliColumns();
     QTest::newRow("count") << QStringList{"count"} << QByteArray("one two  three\r\nfour")
                            << QByteArray("lines\t2\r\nwords\t4\r\nchars\t20");
     QTest::newRow("trim --no-escape") << QStringList{"trim", "--no-escape"}
@@ -369,12 +367,7 @@ void CharToolsTest::cli_data()
 
 void CharToolsTest::cli()
 {
-    QFETCH(QStringList, args);
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, expected);
-    const auto r = vorlix::test::runCli(args, input);
-    QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, expected);
+    vorlix::test::verifyCliRow();
 }
 
 void CharToolsTest::cliReverseTwiceGivesTextBack()

@@ -221,10 +221,7 @@ void HexSigTest::decoderDropsSpacesFirst()
 
 void HexSigTest::cliRoutes_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("output");
-
+    vorlix::test::addCliColumns();
     QTest::newRow("decode trims the upper pane")
         << QStringList{QStringLiteral("hex")} << QByteArray("  41 0d  ") << QByteArray("A\\r");
     QTest::newRow("decode without escape")
@@ -241,12 +238,7 @@ void HexSigTest::cliRoutes_data()
 
 void HexSigTest::cliRoutes()
 {
-    QFETCH(QStringList, args);
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, output);
-    const auto run = vorlix::test::runCli(args, input);
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, output);
+    vorlix::test::verifyCliRow();
 }
 
 QTEST_GUILESS_MAIN(HexSigTest)

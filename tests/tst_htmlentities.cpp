@@ -126,10 +126,7 @@ void HtmlEntitiesTest::encode()
 
 void HtmlEntitiesTest::cliRoutes_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("output");
-
+    vorlix::test::addCliColumns();
     QTest::newRow("decode trims the upper pane")
         << QStringList{QStringLiteral("html")} << QByteArray("  &#65;&#228;  ")
         << QByteArray("A\xc3\xa4");
@@ -143,12 +140,7 @@ void HtmlEntitiesTest::cliRoutes_data()
 
 void HtmlEntitiesTest::cliRoutes()
 {
-    QFETCH(QStringList, args);
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, output);
-    const auto run = vorlix::test::runCli(args, input);
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, output);
+    vorlix::test::verifyCliRow();
 }
 
 QTEST_GUILESS_MAIN(HtmlEntitiesTest)

@@ -2,6 +2,7 @@
 #include "text/codepage.h"
 #include "text/stringkit.h"
 
+#include "codecref.h"
 #include "testutil.h"
 
 #include <QTest>
@@ -18,20 +19,6 @@ QString utf16(const char16_t *s, qsizetype n)
 
 const QString header = QStringLiteral("\"Value\"=hex(7):");
 const QString lineBreak = QStringLiteral(",\\\r\n  ");
-
-// The text side of a round trip, by the steps as stated: the escapes read one
-// after the other, then the four controls written as escapes one after the other.
-QString expectedAfterRoundTrip(const QString &text)
-{
-    QString t = strReplace(text, QStringLiteral("\\00"), QString(QChar(0)));
-    t = strReplace(t, QStringLiteral("\\r"), QStringLiteral("\r"));
-    t = strReplace(t, QStringLiteral("\\n"), QStringLiteral("\n"));
-    t = strReplace(t, QStringLiteral("\\t"), QStringLiteral("\t"));
-    t = strReplace(t, QString(QChar(0)), QStringLiteral("\\00"));
-    t = strReplace(t, QStringLiteral("\r"), QStringLiteral("\\r"));
-    t = strReplace(t, QStringLiteral("\n"), QStringLiteral("\\n"));
-    return strReplace(t, QStringLiteral("\t"), QStringLiteral("\\t"));
-}
 
 } // namespace
 
@@ -208,16 +195,14 @@ void RegHexTest::encodeThenDecode()
         if (text.isEmpty())
             text = QStringLiteral("x");
         const QString back = regHexDecode(regHexEncode(text));
-        QVERIFY2(back == expectedAfterRoundTrip(text), visible(text) + " gave " + visible(back));
+        QVERIFY2(back == vorlix::test::regHexTextAfterRoundTrip(text),
+                 visible(text) + " gave " + visible(back));
     }
 }
 
 void RegHexTest::cliRoutes_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("output");
-
+    vorlix::test::addCliColumns();
     QTest::newRow("decode trims the upper pane")
         << QStringList{QStringLiteral("reghex")} << QByteArray("  hex:48,00,69,00  ")
         << QByteArray("Hi");
@@ -235,12 +220,7 @@ void RegHexTest::cliRoutes_data()
 
 void RegHexTest::cliRoutes()
 {
-    QFETCH(QStringList, args);
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, output);
-    const auto run = vorlix::test::runCli(args, input);
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, output);
+    vorlix::test::verifyCliRow();
 }
 
 QTEST_GUILESS_MAIN(RegHexTest)

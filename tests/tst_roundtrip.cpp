@@ -6,6 +6,7 @@
 #include "codecs/base64.h"
 #include "text/stringkit.h"
 
+#include "codecref.h"
 #include "testutil.h"
 
 #include <QTest>
@@ -76,20 +77,6 @@ QStringList cliArgs(const QString &slug, bool encode, bool escape)
                             ": " + run_.err + " on " + visible(QString::fromUtf8(input))));        \
         result = run_.out;                                                                         \
     } while (false)
-
-// Regedit Hex's text side after a round trip: escapes read, then the four
-// controls written as escapes, each step as a replacement of its own.
-QString regHexRoundTrip(const QString &text)
-{
-    QString t = strReplace(text, QStringLiteral("\\00"), QString(QChar(0)));
-    t = strReplace(t, QStringLiteral("\\r"), QStringLiteral("\r"));
-    t = strReplace(t, QStringLiteral("\\n"), QStringLiteral("\n"));
-    t = strReplace(t, QStringLiteral("\\t"), QStringLiteral("\t"));
-    t = strReplace(t, QString(QChar(0)), QStringLiteral("\\00"));
-    t = strReplace(t, QStringLiteral("\r"), QStringLiteral("\\r"));
-    t = strReplace(t, QStringLiteral("\n"), QStringLiteral("\\n"));
-    return strReplace(t, QStringLiteral("\t"), QStringLiteral("\\t"));
-}
 
 } // namespace
 
@@ -187,7 +174,7 @@ void RoundTripTest::regHexEncodeThenDecode()
         const QString text = u'x' + randomChars(rng, alphabet, 60);
         CLI(line, slug, true, true, text.toUtf8());
         CLI(back, slug, false, i % 2 == 0, line);
-        QVERIFY2(back == regHexRoundTrip(text).toUtf8(),
+        QVERIFY2(back == vorlix::test::regHexTextAfterRoundTrip(text).toUtf8(),
                  visible(text) + " gave " + visible(QString::fromUtf8(back)));
     }
 }

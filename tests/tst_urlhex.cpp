@@ -133,10 +133,7 @@ void UrlHexTest::encodeThenDecodeGivesTextBack()
 
 void UrlHexTest::cliRoutes_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("output");
-
+    vorlix::test::addCliColumns();
     QTest::newRow("decode trims the upper pane")
         << QStringList{QStringLiteral("urlhex")} << QByteArray("  =41%e4  ")
         << QByteArray("A\xc3\xa4");
@@ -150,12 +147,7 @@ void UrlHexTest::cliRoutes_data()
 
 void UrlHexTest::cliRoutes()
 {
-    QFETCH(QStringList, args);
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, output);
-    const auto run = vorlix::test::runCli(args, input);
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, output);
+    vorlix::test::verifyCliRow();
 }
 
 QTEST_GUILESS_MAIN(UrlHexTest)
