@@ -19,23 +19,13 @@ namespace vorlix {
 
 namespace {
 
-// Adapts a converter of one text to a route.
-template <QString (*f)(QString)> RouteResult plain(const RouteArgs &a)
+// Adapt a converter of one text (and the escape option) to a route.
+template <auto f> RouteResult plain(const RouteArgs &a)
 {
     return {f(a.input), std::nullopt};
 }
 
-template <QString (*f)(const QString &)> RouteResult plainRef(const RouteArgs &a)
-{
-    return {f(a.input), std::nullopt};
-}
-
-template <QString (*f)(QString, bool)> RouteResult escaped(const RouteArgs &a)
-{
-    return {f(a.input, a.escape), std::nullopt};
-}
-
-template <QString (*f)(const QString &, bool)> RouteResult escapedRef(const RouteArgs &a)
+template <auto f> RouteResult escaped(const RouteArgs &a)
 {
     return {f(a.input, a.escape), std::nullopt};
 }
@@ -65,20 +55,20 @@ const std::array<Route, 16> table = {{
      plain<urlHexEncode>},
     {Format::Html, "html", "HTML-Entities (&#123;)", false, T, plain<htmlDecode>,
      plain<htmlEncode>},
-    {Format::SumCompare, "sumcompare", "*sum compare", true, T, plainRef<chksum>, nullptr},
-    {Format::Md5, "md5", "Text md5sum", true, U, plainRef<textMd5>, nullptr},
+    {Format::SumCompare, "sumcompare", "*sum compare", true, T, plain<chksum>, nullptr},
+    {Format::Md5, "md5", "Text md5sum", true, U, plain<textMd5>, nullptr},
     {Format::Base64, "base64", "Base64 / UUE", false, T, base64Decode, plain<b64EncodeEscaped>},
-    {Format::Count, "count", "Text Count", true, U, plainRef<countText>, nullptr},
+    {Format::Count, "count", "Text Count", true, U, plain<countText>, nullptr},
     {Format::Compare, "compare", "Text Compare", false, U, compareDecode, compareEncode},
-    {Format::Uniq, "uniq", "Text Sort+Unique Lines", true, T, plainRef<uniqText>, nullptr},
-    {Format::RevLines, "revlines", "Text Reverse Lines", true, T, plainRef<revLines>, nullptr},
-    {Format::Lower, "lower", "Text Lower Case", true, U, plainRef<lowerCase>, nullptr},
-    {Format::Upper, "upper", "Text Upper Case", true, U, plainRef<upperCase>, nullptr},
-    {Format::Trim, "trim", "Text Trim Spaces", true, U, escapedRef<trimSpaces>, nullptr},
-    {Format::Reverse, "reverse", "Text Reverse", false, T, escapedRef<reverseText>,
-     escapedRef<reverseText>},
+    {Format::Uniq, "uniq", "Text Sort+Unique Lines", true, T, plain<uniqText>, nullptr},
+    {Format::RevLines, "revlines", "Text Reverse Lines", true, T, plain<revLines>, nullptr},
+    {Format::Lower, "lower", "Text Lower Case", true, U, plain<lowerCase>, nullptr},
+    {Format::Upper, "upper", "Text Upper Case", true, U, plain<upperCase>, nullptr},
+    {Format::Trim, "trim", "Text Trim Spaces", true, U, escaped<trimSpaces>, nullptr},
+    {Format::Reverse, "reverse", "Text Reverse", false, T, escaped<reverseText>,
+     escaped<reverseText>},
     {Format::RegHex, "reghex", "Regedit Hex", false, T, plain<regHexDecode>, plain<regHexEncode>},
-    {Format::Lines2Tab, "lines2tab", "Lines to Tab", true, T, plainRef<lines2tab>, nullptr},
+    {Format::Lines2Tab, "lines2tab", "Lines to Tab", true, T, plain<lines2tab>, nullptr},
 }};
 
 } // namespace

@@ -221,7 +221,7 @@ QString b64DecodeEscaped(const QString &text, bool escapeFlag, const MessageSink
     return out;
 }
 
-QString b64EncodeEscaped(QString text)
+QString b64EncodeEscaped(const QString &text)
 {
     // The unescaped text goes straight to its code page bytes: an escape's
     // character has the byte of its two digits.

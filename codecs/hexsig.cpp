@@ -138,7 +138,7 @@ char16_t *decodeHex(QStringView text, bool escapeFlag, char16_t *dst)
             const qsizetype j = nextNonSpace(i + 1);
             if (const int low = j < n ? hexValue(src[j]) : -1; low >= 0) {
                 // Within the room, since a pair never writes more than three.
-                dst = codec::putShown(dst, shown[size_t(high * 16 + low)]);
+                dst = codec::putShown(dst, shown[size_t(high) * 16 + size_t(low)]);
                 i = j + 1;
                 continue;
             }
@@ -164,7 +164,7 @@ QString hexDecode(QString text, bool escapeFlag)
     return out;
 }
 
-QString hexEncode(QString text)
+QString hexEncode(const QString &text)
 {
     // The encoder reads the text without CR and LF. They are skipped where
     // they stand instead of being removed first: `next` moves to the next

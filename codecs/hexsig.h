@@ -24,6 +24,6 @@ QString hexDecode(QString text, bool escapeFlag);
 // "{" starts a run copied up to the next "}" (or the end), lower-cased. Any other
 // backslash is copied and the next character encoded on its own. Never fails;
 // linear.
-QString hexEncode(QString text);
+QString hexEncode(const QString &text);
 
 } // namespace vorlix

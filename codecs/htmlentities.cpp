@@ -110,7 +110,7 @@ QString htmlDecode(QString text)
     return text;
 }
 
-QString htmlEncode(QString text)
+QString htmlEncode(const QString &text)
 {
     const auto &small = smallReferences();
     qsizetype length = 0;

@@ -15,6 +15,6 @@ QString htmlDecode(QString text);
 // surrogate pair is one reference (U+1F600 gives "&#128512;"), a lone surrogate
 // gives its code unit value. Letters, spaces, TAB, CR and LF are encoded too.
 // Never fails; linear.
-QString htmlEncode(QString text);
+QString htmlEncode(const QString &text);
 
 } // namespace vorlix

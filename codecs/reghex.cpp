@@ -183,7 +183,7 @@ QString regHexEncode(QString text)
         units[w++] = c;
     }
 
-    const QString header = QStringLiteral("\"Value\"=hex(7):");
+    QString header = QStringLiteral("\"Value\"=hex(7):");
     const qsizetype bytes = 2 * w;
     if (bytes == 0)
         return header;

@@ -69,7 +69,7 @@ QString urlHexDecode(QString text)
             const int high = codec::hexValue(p[i + 1]);
             const int low = codec::hexValue(p[i + 2]);
             if (high >= 0 && low >= 0) {
-                p[w++] = chars[size_t(high * 16 + low)];
+                p[w++] = chars[size_t(high) * 16 + size_t(low)];
                 i += 3;
                 continue;
             }
@@ -82,7 +82,7 @@ QString urlHexDecode(QString text)
     return text;
 }
 
-QString urlHexEncode(QString text)
+QString urlHexEncode(const QString &text)
 {
     const bool percent = text.startsWith(u'%');
     const char16_t mark = percent ? u'%' : u'=';

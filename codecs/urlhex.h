@@ -16,6 +16,6 @@ QString urlHexDecode(QString text);
 // code in two upper-case hex digits; every other character is copied. A text
 // that begins with "%" loses that "%" and gets "%" escapes instead ("%a b"
 // gives "a%20b"). Never fails; linear.
-QString urlHexEncode(QString text);
+QString urlHexEncode(const QString &text);
 
 } // namespace vorlix
