@@ -7,6 +7,7 @@ for tool in clang-format clang-tidy; do
     command -v "$tool" >/dev/null || {
         sudo=""
         [ "$(id -u)" -ne 0 ] && sudo="sudo"
+        $sudo apt-get update -qq
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang-format clang-tidy
         break
     }
