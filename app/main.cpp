@@ -1,9 +1,11 @@
+#include "app/allocator.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    vorlix::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     vorlix::MainWindow window;
     window.show();

@@ -4,6 +4,7 @@
 // UTF-16LE bytes it lists. The table at the end gives codec time / peer time,
 // each the best of the repetitions (--benchmark_repetitions=5).
 
+#include "app/allocator.h"
 #include "codecs/base64.h"
 #include "codecs/hexsig.h"
 #include "codecs/htmlentities.h"
@@ -212,6 +213,9 @@ private:
 
 int main(int argc, char **argv)
 {
+    // As the window runs them; VORLIX_BENCH_FRESH_MEMORY=1 measures without.
+    if (qEnvironmentVariableIntValue("VORLIX_BENCH_FRESH_MEMORY") == 0)
+        keepFreedMemoryForReuse();
     b64Init(b64StandardAlphabet());
     for (const Codec &c : codecs()) {
         for (qsizetype size : {bench::oneMB, bench::tenMB}) {

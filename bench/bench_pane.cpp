@@ -2,6 +2,7 @@
 // keystroke in it (display and splice), on a line with no break and on
 // 80-character lines.
 
+#include "app/allocator.h"
 #include "app/paneedit.h"
 
 #include "benchutil.h"
@@ -89,5 +90,6 @@ BENCHMARK(keystroke)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    keepFreedMemoryForReuse(); // as the window runs them
     return bench::runBenchmarks<QApplication>(argc, argv);
 }

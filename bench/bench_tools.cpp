@@ -2,6 +2,7 @@
 // `sort -u` (LC_ALL=C) on the same lines, and the one-pass tools on 10 MB
 // beside a plain copy of the text.
 
+#include "app/allocator.h"
 #include "text/codepage.h"
 #include "tools/chartools.h"
 #include "tools/compare.h"
@@ -201,5 +202,6 @@ BENCHMARK(compareWs)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    keepFreedMemoryForReuse(); // as the window runs them
     return bench::runBenchmarks<QCoreApplication>(argc, argv);
 }
