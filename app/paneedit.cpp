@@ -43,6 +43,13 @@ void PaneEdit::setText(const QString &text)
 {
     if (text == m_text)
         return;
+    if (!replaceChangedLines(text))
+        showWhole(text);
+    Q_EMIT changed();
+}
+
+void PaneEdit::showWhole(const QString &text)
+{
     m_text = text;
     QString display;
     m_blocks.clear();
@@ -55,7 +62,58 @@ void PaneEdit::setText(const QString &text)
     c.movePosition(QTextCursor::Start);
     setTextCursor(c);
     m_longFrom = m_longTo = -1;
-    Q_EMIT changed();
+}
+
+// A conversion run on every keystroke mostly changes a little of a large
+// result: replace only the display lines that differ, so the pane stays quick
+// and keeps its scroll position. False when a whole new display is cheaper.
+bool PaneEdit::replaceChangedLines(const QString &text)
+{
+    constexpr qsizetype smallText = 1 << 16;
+    const qsizetype oldSize = m_text.size();
+    const qsizetype newSize = text.size();
+    if (oldSize < smallText || newSize == 0 || m_longFrom >= 0)
+        return false;
+    const QChar *was = m_text.constData();
+    const QChar *now = text.constData();
+    const qsizetype common = qMin(oldSize, newSize);
+    qsizetype prefix = 0;
+    while (prefix < common && was[prefix] == now[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < common - prefix && was[oldSize - 1 - suffix] == now[newSize - 1 - suffix])
+        ++suffix;
+
+    // The lines from the one holding the first changed character to the one
+    // whose shown characters reach past the last; a change inside a line
+    // break takes the next line too, since the last line's break stays.
+    const qsizetype lastLine = qsizetype(m_blocks.size()) - 1;
+    qsizetype first = 0;
+    qsizetype firstStart = 0;
+    auto lineEnd = [this](qsizetype line, qsizetype start) {
+        return start + m_blocks[size_t(line)].length;
+    };
+    auto nextStart = [this](qsizetype line, qsizetype start) {
+        return start + m_blocks[size_t(line)].length + breakLength(m_blocks[size_t(line)].brk);
+    };
+    while (first < lastLine && nextStart(first, firstStart) <= prefix) {
+        firstStart = nextStart(first, firstStart);
+        ++first;
+    }
+    const qsizetype changedEnd = oldSize - suffix;
+    qsizetype last = first;
+    qsizetype lastStart = firstStart;
+    while (last < lastLine && lineEnd(last, lastStart) < changedEnd) {
+        lastStart = nextStart(last, lastStart);
+        ++last;
+    }
+    const qsizetype oldEnd = lineEnd(last, lastStart);
+    if (oldEnd - firstStart > oldSize / 2)
+        return false;
+    const qsizetype newEnd = oldEnd + (newSize - oldSize);
+    replaceBlocks(first, last, text.sliced(firstStart, newEnd - firstStart), -1);
+    m_text = text;
+    return true;
 }
 
 PaneEdit::Location PaneEdit::locate(int displayPos) const

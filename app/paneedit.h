@@ -57,6 +57,8 @@ private:
     QString oldDisplay(int from, int length) const;
     void replaceBlocks(qsizetype first, qsizetype last, const QString &exact, int caretTextOffset);
     void showDisplay(int start, int end, const QString &display);
+    void showWhole(const QString &text);
+    bool replaceChangedLines(const QString &text);
     void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
     void moveSelection(int selFrom, int selTo, int at);
     void splitLongBlocks();

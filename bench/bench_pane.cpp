@@ -71,6 +71,24 @@ void keystroke(benchmark::State &state)
     }
 }
 
+// What the output pane does on each keystroke in the input pane: the whole
+// result set again, one character of it different.
+void resultChangesByOne(benchmark::State &state)
+{
+    const QString text = inputOf(int(state.range(0)), state.range(1));
+    QString changed = text;
+    changed[changed.size() / 2] = u'#';
+    PaneEdit *pane = shownPane();
+    pane->setText(QString());
+    pane->setText(text);
+    bool flip = true;
+    for (auto _ : state) {
+        pane->setText(flip ? changed : text);
+        pane->repaint();
+        flip = !flip;
+    }
+}
+
 } // namespace
 
 // range(0): 0 = one line with no break, 1 = 80-character lines; range(1): size.
@@ -85,6 +103,10 @@ BENCHMARK(keystroke)
     ->Args({0, bench::tenMB, 1})
     ->Args({1, bench::tenMB, 0})
     ->Args({1, bench::tenMB, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(resultChangesByOne)
+    ->Args({0, 2 * bench::tenMB})
+    ->Args({1, 2 * bench::tenMB})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

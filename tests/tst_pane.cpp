@@ -23,6 +23,7 @@ private Q_SLOTS:
     void keepsText_data();
     void keepsText();
     void sameTextRaisesNoChange();
+    void setTextAfterSmallChanges();
     void typingSplices_data();
     void typingSplices();
     void softBreakIsNoCharacter();
@@ -152,6 +153,39 @@ void PaneTest::sameTextRaisesNoChange()
     QCOMPARE(spy.count(), 1);
     pane->setText(QString());
     QCOMPARE(spy.count(), 2);
+}
+
+// A large text set again with a small change redraws only the changed lines:
+// every kind of break, soft breaks and shared blocks must come out right.
+void PaneTest::setTextAfterSmallChanges()
+{
+    QRandomGenerator rng(11);
+    QString text;
+    while (text.size() < 100000) {
+        text += test::randomText(rng, QStringLiteral("ab \r\n\n\r\u00e9"), 60);
+        if (rng.bounded(20) == 0)
+            text += QString(int(rng.bounded(3000)), u'L');
+    }
+    pane->setText(text);
+    QSignalSpy spy(pane, &PaneEdit::changed);
+    for (int round = 0; round < 300; ++round) {
+        const qsizetype at = rng.bounded(int(text.size()));
+        const qsizetype removed = qMin<qsizetype>(rng.bounded(8), text.size() - at);
+        text.replace(at, removed, test::randomText(rng, QStringLiteral("xy\r\n\u0000"), 6));
+        if (rng.bounded(10) == 0)
+            text.append(u'\r'); // may join a CR LF across the change
+        pane->setText(text);
+        QCOMPARE(pane->text(), text);
+        if (round % 50 == 0)
+            verifyDisplay();
+    }
+    verifyDisplay();
+    QVERIFY(spy.count() > 250);
+    // The scroll range counts every display line.
+    int lines = 0;
+    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next())
+        lines += int(b.text().count(QChar::LineSeparator)) + 1;
+    QCOMPARE(pane->document()->lineCount(), lines);
 }
 
 void PaneTest::typingSplices_data()
