@@ -78,8 +78,7 @@ void HexSigTest::decode()
     QFETCH(QString, hex);
     QFETCH(bool, escape);
     QFETCH(QString, plain);
-    const QString got = hexDecode(hex, escape);
-    QVERIFY2(got == plain, visible(got) + " != " + visible(plain));
+    QCOMPARE(visible(hexDecode(hex, escape)), visible(plain));
 }
 
 void HexSigTest::encode_data()
@@ -163,8 +162,7 @@ void HexSigTest::encode()
 {
     QFETCH(QString, plain);
     QFETCH(QString, hex);
-    const QString got = hexEncode(plain);
-    QVERIFY2(got == hex, visible(got) + " != " + visible(hex));
+    QCOMPARE(visible(hexEncode(plain)), visible(hex));
 }
 
 void HexSigTest::everyByteRoundTrips()

@@ -82,8 +82,7 @@ void HtmlEntitiesTest::decode()
 {
     QFETCH(QString, encoded);
     QFETCH(QString, plain);
-    const QString got = htmlDecode(encoded);
-    QVERIFY2(got == plain, visible(got) + " != " + visible(plain));
+    QCOMPARE(visible(htmlDecode(encoded)), visible(plain));
 }
 
 void HtmlEntitiesTest::decodesEveryCode()
@@ -120,8 +119,7 @@ void HtmlEntitiesTest::encode()
 {
     QFETCH(QString, plain);
     QFETCH(QString, encoded);
-    const QString got = htmlEncode(plain);
-    QVERIFY2(got == encoded, visible(got) + " != " + visible(encoded));
+    QCOMPARE(visible(htmlEncode(plain)), visible(encoded));
 }
 
 void HtmlEntitiesTest::cliRoutes_data()

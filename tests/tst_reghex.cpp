@@ -71,8 +71,7 @@ void RegHexTest::encode()
 {
     QFETCH(QString, text);
     QFETCH(QString, line);
-    const QString got = regHexEncode(text);
-    QVERIFY2(got == line, visible(got) + " != " + visible(line));
+    QCOMPARE(visible(regHexEncode(text)), visible(line));
 }
 
 // Around the 25-byte boundaries: every line but the last ends with ",\" and
@@ -180,8 +179,7 @@ void RegHexTest::decode()
 {
     QFETCH(QString, line);
     QFETCH(QString, text);
-    const QString got = regHexDecode(line);
-    QVERIFY2(got == text, visible(got) + " != " + visible(text));
+    QCOMPARE(visible(regHexDecode(line)), visible(text));
 }
 
 // Encode then decode gives the text back with NUL, CR, LF and TAB as escapes.

@@ -72,8 +72,7 @@ void UrlHexTest::decode()
 {
     QFETCH(QString, encoded);
     QFETCH(QString, plain);
-    const QString got = urlHexDecode(encoded);
-    QVERIFY2(got == plain, visible(got) + " != " + visible(plain));
+    QCOMPARE(visible(urlHexDecode(encoded)), visible(plain));
 }
 
 void UrlHexTest::encode_data()
@@ -108,8 +107,7 @@ void UrlHexTest::encode()
 {
     QFETCH(QString, plain);
     QFETCH(QString, encoded);
-    const QString got = urlHexEncode(plain);
-    QVERIFY2(got == encoded, visible(got) + " != " + visible(encoded));
+    QCOMPARE(visible(urlHexEncode(plain)), visible(encoded));
 }
 
 void UrlHexTest::encodeThenDecodeGivesTextBack()
