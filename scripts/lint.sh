@@ -18,5 +18,9 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 
 mapfile -t units < <(git ls-files 'app/*.cpp' 'cli/*.cpp' 'codecs/*.cpp' 'tools/*.cpp' 'checksum/*.cpp' 'text/*.cpp')
-printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
+# clang-tidy counts the warnings it suppressed in system headers; only real
+# findings are worth showing.
+printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet 2>&1 \
+    | { grep -v 'warnings generated\.$' || true; }
+[ "${PIPESTATUS[1]}" -eq 0 ]
 echo "lint: clean"
