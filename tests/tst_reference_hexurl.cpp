@@ -463,6 +463,10 @@ private Q_SLOTS:
     void routesMatchReference();
     void cliMatchesReference_data();
     void cliMatchesReference();
+    void routeExamples_data();
+    void routeExamples();
+    void cliExamples_data();
+    void cliExamples();
 };
 
 void ReferenceHexUrlTest::examples_data()
@@ -670,6 +674,82 @@ void ReferenceHexUrlTest::cliMatchesReference()
         if (run.out != expected)
             QFAIL(mismatch(text, QString::fromUtf8(run.out), want.value_or(QString())).constData());
     }
+}
+
+void ReferenceHexUrlTest::routeExamples_data()
+{
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("converted");
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char *name, CodecId id, const QString &input, bool converted,
+                        const QString &expected) {
+        QTest::newRow(name) << int(id) << input << converted << expected;
+    };
+    row("hex: spaces only are no input", HexDecodeEscaped, "   ", false, "");
+    row("hex: a line break alone is converted", HexDecodeEscaped, " \r\n ", true, "\r\n");
+    row("hex: TAB at the ends stays", HexDecodePlain, "\t41 ", true, "\tA");
+    row("hex: spaces trimmed, then the escape option", HexDecodePlain, "  09  ", true, "\t");
+    row("hex encode: spaces are encoded", HexEncode, "   ", true, "202020");
+    row("hex encode: a line break alone gives nothing", HexEncode, "\r\n", true, "");
+    row("urlhex: spaces only are no input", UrlHexDecode, "  ", false, "");
+    row("urlhex: inner spaces stay", UrlHexDecode, " =41 =42 ", true, "A B");
+    row("urlhex encode: spaces are encoded", UrlHexEncode, "  ", true, "=20=20");
+    row("urlhex encode: a single percent gives the empty text", UrlHexEncode, "%", true, "");
+    row("html: spaces only are no input", HtmlDecode, "    ", false, "");
+    row("html: trimmed reference", HtmlDecode, " &#65; ", true, "A");
+    row("html encode: a space", HtmlEncode, " ", true, "&#32;");
+}
+
+void ReferenceHexUrlTest::routeExamples()
+{
+    QFETCH(int, codec);
+    QFETCH(QString, input);
+    QFETCH(bool, converted);
+    QFETCH(QString, expected);
+    const Codec &c = codecs()[size_t(codec)];
+    const Route *route = routeBySlug(QString::fromLatin1(c.slug));
+    QVERIFY(route);
+    const bool decode = c.direction == Direction::Decode;
+    const QString other = QStringLiteral("other pane");
+    const auto got =
+        runRoute(*route, c.direction, decode ? input : other, decode ? other : input, c.escape, {});
+    QCOMPARE(got.has_value(), converted);
+    if (got)
+        QCOMPARE(visible(got->text), visible(expected));
+    const auto want = referenceRoute(c, decode ? input : other, decode ? other : input);
+    QCOMPARE(want.has_value(), converted);
+    if (want)
+        QCOMPARE(visible(*want), visible(expected));
+}
+
+void ReferenceHexUrlTest::cliExamples_data()
+{
+    vorlix::test::addCliColumns();
+    const QStringList hex{QStringLiteral("hex")};
+    const QStringList html{QStringLiteral("html")};
+    const QStringList encode{QStringLiteral("--encode")};
+    QTest::newRow("hex, escape option on")
+        << hex << QByteArray(" 0D0A09 ") << QByteArray("\\r\\n\\t");
+    QTest::newRow("hex, escape option off") << (hex + QStringList{QStringLiteral("--no-escape")})
+                                            << QByteArray(" 0D0A09 ") << QByteArray("\r\n\t");
+    QTest::newRow("hex, spaces only") << hex << QByteArray("   ") << QByteArray();
+    QTest::newRow("hex encode, euro and an astral character")
+        << (hex + encode) << QByteArray("\xe2\x82\xac\xf0\x9f\x98\x80") << QByteArray("803f");
+    QTest::newRow("html decode, euro byte")
+        << html << QByteArray("&#128;&#38;#65;") << QByteArray("\xe2\x82\xac&#65;");
+    QTest::newRow("html encode, byte order mark kept")
+        << (html + encode) << QByteArray("\xef\xbb\xbf\xf0\x9f\x98\x80")
+        << QByteArray("&#65279;&#128512;");
+    QTest::newRow("urlhex encode, percent form")
+        << QStringList{QStringLiteral("urlhex"), QStringLiteral("--encode")}
+        << QByteArray("%a b\r\n") << QByteArray("a%20b%0D%0A");
+}
+
+void ReferenceHexUrlTest::cliExamples()
+{
+    vorlix::test::verifyCliRow();
 }
 
 QTEST_GUILESS_MAIN(ReferenceHexUrlTest)
