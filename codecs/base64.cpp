@@ -32,6 +32,11 @@ void sizeBuffer(QByteArray &buffer, qsizetype size)
     buffer.resize(size);
 }
 
+bool isStripped(char16_t u)
+{
+    return u == u'\r' || u == u'\n' || u == u'\t' || u == u' ';
+}
+
 // The code page bytes of `text` without the CR, LF, TAB and space that Base64
 // text may be spread over. Only those four characters have those bytes in the
 // code page, so filtering the bytes is filtering the characters.
@@ -44,7 +49,21 @@ QByteArray strippedBytes(const QString &text)
     qsizetype kept = 0;
     for (qsizetype i = 0; i < n;) {
         qsizetype step = 1;
-        const uchar b = codec::ansiByte(src, n, i, step);
+        uchar b = uchar(src[i]);
+        if (src[i] >= 0x80) {
+            b = codec::ansiByteAt(src, n, i, step);
+            if (step == 1 && QChar::isHighSurrogate(src[i])) {
+                // The white space goes before the text becomes bytes, so a
+                // lone high surrogate and a low one after white space are a pair.
+                qsizetype j = i + 1;
+                while (j < n && isStripped(src[j]))
+                    ++j;
+                if (j < n && QChar::isLowSurrogate(src[j])) {
+                    b = ansiCode(QChar::surrogateToUcs4(src[i], src[j]));
+                    step = j + 1 - i;
+                }
+            }
+        }
         d[kept] = b; // written always, kept only when it is no white space
         kept += qsizetype(b != '\r' && b != '\n' && b != '\t' && b != ' ');
         i += step;

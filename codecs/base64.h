@@ -36,7 +36,8 @@ void b64DecodeBytes(QByteArray src, QByteArray &dst, const MessageSink &message)
 QString b64Encode(const QString &text);
 
 // Decodes `text` with CR, LF, TAB and space removed (the caller's text is not
-// changed) and reads the bytes back as code page text; "" when nothing is left.
+// changed; surrogate halves the removal brings together are one character) and
+// reads the bytes back as code page text; "" when nothing is left.
 // Failures as for b64DecodeBytes.
 QString b64Decode(const QString &text, const MessageSink &message);
 
