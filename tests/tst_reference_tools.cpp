@@ -654,6 +654,8 @@ private Q_SLOTS:
     void examples();
     void randomAgainstReference_data();
     void randomAgainstReference();
+    void largeAgainstReference_data();
+    void largeAgainstReference();
     void routesAgainstReference();
     void reverseEncodeRoute();
     void compare_data();
@@ -922,6 +924,49 @@ void ReferenceToolsTest::randomAgainstReference()
             qWarning() << "input" << visible(in) << "escape" << escape;
         QCOMPARE(visible(got), visible(want));
     }
+}
+
+void ReferenceToolsTest::largeAgainstReference_data()
+{
+    // Past the counting blocks of a million characters, and many lines.
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<int>("tokens");
+    QTest::addColumn<bool>("escape");
+    for (const char *tool : {"trimWS", "count", "revlines", "lines2tab", "md5"})
+        QTest::newRow(tool) << QString::fromLatin1(tool) << 1000000 << false;
+    for (const char *tool : {"trim", "reverse"}) {
+        for (const bool escape : {false, true}) {
+            QTest::addRow("%s %s", tool, escape ? "escape" : "plain")
+                << QString::fromLatin1(tool) << 1000000 << escape;
+        }
+    }
+    QTest::newRow("uniq") << "uniq" << 150000 << false;
+    QTest::newRow("chksum") << "chksum" << 0 << false;
+}
+
+void ReferenceToolsTest::largeAgainstReference()
+{
+    QFETCH(QString, tool);
+    QFETCH(int, tokens);
+    QFETCH(bool, escape);
+    QRandomGenerator rng(quint32(tokens) + quint32(escape));
+    const QStringList alphabet = tool == u"uniq" || tool == u"revlines" || tool == u"lines2tab"
+                                     ? lineAlphabet(true)
+                                 : rng.bounded(2) ? wideAlphabet(true)
+                                                  : spaceyAlphabet();
+    QString in;
+    if (tool == u"chksum") {
+        for (int i = 0; i < 400; ++i)
+            in += randomSumList(rng, true);
+    } else {
+        in.reserve(tokens * 2);
+        for (int i = 0; i < tokens; ++i)
+            in += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+    }
+    const QString want = reference(tool, in, escape);
+    const QString got = product(tool, in, escape);
+    QCOMPARE(got.size(), want.size());
+    QVERIFY(got == want);
 }
 
 void ReferenceToolsTest::routesAgainstReference()
