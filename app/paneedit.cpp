@@ -1,6 +1,8 @@
 #include "app/paneedit.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -33,7 +35,7 @@ PaneEdit::PaneEdit(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
     // The document's undo would bring back display stand-ins, not the
-    // characters they stand for.
+    // characters they stand for: the pane keeps its own history.
     setUndoRedoEnabled(false);
     m_blocks.push_back({0, Break::End});
     connect(document(), &QTextDocument::contentsChange, this, &PaneEdit::onContentsChange);
@@ -43,9 +45,19 @@ void PaneEdit::setText(const QString &text)
 {
     if (text == m_text)
         return;
+    // What a conversion writes into the output pane is not the user's edit.
+    if (isReadOnly())
+        m_history.clear();
+    else if (!m_replaying)
+        m_history.recordStep({0, m_text, text});
+    showText(text);
+    Q_EMIT changed();
+}
+
+void PaneEdit::showText(const QString &text)
+{
     if (!replaceChangedLines(text))
         showWhole(text);
-    Q_EMIT changed();
 }
 
 void PaneEdit::showWhole(const QString &text)
@@ -283,6 +295,7 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
         return; // only soft breaks went
     if (QStringView(m_text).sliced(from.textPos, removedText) == exact)
         return;
+    m_history.record({from.textPos, m_text.sliced(from.textPos, removedText), exact});
     m_text.replace(from.textPos, removedText, exact);
     Q_EMIT changed();
 }
@@ -405,6 +418,10 @@ void PaneEdit::splice(int displayFrom, int displayTo, const QString &exact, qsiz
     const QString region = m_text.sliced(regionStart, from.textPos - regionStart) + exact +
                            m_text.sliced(to.textPos, regionEnd - to.textPos);
     const bool same = QStringView(m_text).sliced(from.textPos, to.textPos - from.textPos) == exact;
+    if (!same && !m_replaying) {
+        m_history.recordStep(
+            {from.textPos, m_text.sliced(from.textPos, to.textPos - from.textPos), exact});
+    }
     m_text.replace(from.textPos, to.textPos - from.textPos, exact);
     replaceBlocks(from.block, to.block, region, int(from.textPos - regionStart + caretOffset));
     ensureCursorVisible();
@@ -450,8 +467,50 @@ void PaneEdit::moveSelection(int selFrom, int selTo, int at)
 
 void PaneEdit::keyPressEvent(QKeyEvent *e)
 {
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        if (!isReadOnly())
+            replayEdit(e->matches(QKeySequence::Undo));
+        e->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(e);
     splitLongBlocks();
+}
+
+// Takes back the last edit (undo) or makes the last taken-back edit again.
+void PaneEdit::replayEdit(bool undo)
+{
+    const std::optional<TextEdit> edit = undo ? m_history.undo() : m_history.redo();
+    if (!edit)
+        return;
+    const QString &put = undo ? edit->removed : edit->inserted;
+    const qsizetype taken = undo ? edit->inserted.size() : edit->removed.size();
+    m_replaying = true;
+    if (edit->pos == 0 && taken == m_text.size()) {
+        showText(put);
+        QTextCursor c = textCursor();
+        c.setPosition(displayPosition(put.size()));
+        setTextCursor(c);
+        Q_EMIT changed();
+    } else {
+        splice(displayPosition(edit->pos), displayPosition(edit->pos + taken), put, put.size());
+    }
+    m_replaying = false;
+}
+
+void PaneEdit::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu *menu = createStandardContextMenu(e->pos());
+    for (QAction *action : menu->actions()) {
+        const bool undo = action->objectName() == u"edit-undo";
+        if (!undo && action->objectName() != u"edit-redo")
+            continue;
+        action->setEnabled(!isReadOnly() && (undo ? m_history.canUndo() : m_history.canRedo()));
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, undo] { replayEdit(undo); });
+    }
+    menu->exec(e->globalPos());
+    delete menu;
 }
 
 void PaneEdit::inputMethodEvent(QInputMethodEvent *e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/edithistory.h"
 #include "app/panetext.h"
 
 #include <QPlainTextEdit>
@@ -40,6 +41,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void dropEvent(QDropEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
 
 private:
@@ -57,7 +59,9 @@ private:
     QString oldDisplay(int from, int length) const;
     void replaceBlocks(qsizetype first, qsizetype last, const QString &exact, int caretTextOffset);
     void showDisplay(int start, int end, const QString &display);
+    void showText(const QString &text);
     void showWhole(const QString &text);
+    void replayEdit(bool undo);
     bool replaceChangedLines(const QString &text);
     void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
     void moveSelection(int selFrom, int selTo, int at);
@@ -65,8 +69,10 @@ private:
 
     QString m_text;
     std::vector<DisplayBlock> m_blocks; // one per display line
-    bool m_applying = false;            // the document is being changed from here
-    qsizetype m_longFrom = -1;          // blocks an edit left longer than allowed
+    EditHistory m_history;
+    bool m_replaying = false;  // an undo or redo is being applied
+    bool m_applying = false;   // the document is being changed from here
+    qsizetype m_longFrom = -1; // blocks an edit left longer than allowed
     qsizetype m_longTo = -1;
 };
 

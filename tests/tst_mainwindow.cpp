@@ -37,6 +37,7 @@ private Q_SLOTS:
     void compareClearsLabel();
     void directionToggleConvertsNewInput();
     void clearEmptiesInputOnly();
+    void undoTakesBackClearAndReconverts();
     void escapeRerunsEveryFormat_data();
     void escapeRerunsEveryFormat();
     void spacesOnlyInputIsEmpty();
@@ -293,6 +294,26 @@ void MainWindowTest::clearEmptiesInputOnly()
     QTest::mouseClick(window->btClear(), Qt::LeftButton);
     QVERIFY(window->text2()->text().isEmpty());
     QCOMPARE(window->text1()->text(), QStringLiteral("42"));
+}
+
+void MainWindowTest::undoTakesBackClearAndReconverts()
+{
+    PaneEdit *upper = window->text1();
+    upper->setFocus();
+    QTest::keyClicks(upper, QStringLiteral("4142"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("AB"));
+    QTest::mouseClick(window->btClear(), Qt::LeftButton);
+    QVERIFY(upper->text().isEmpty());
+    upper->setFocus();
+    QTest::keyClick(upper, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(upper->text(), QStringLiteral("4142"));
+    QTest::keyClick(upper, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(upper->text().isEmpty());
+    QCOMPARE(window->text2()->text(), QStringLiteral("AB")); // empty input converts nothing
+    QTest::keyClick(upper, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(upper->text(), QStringLiteral("4142"));
+    QTest::keyClicks(upper, QStringLiteral("43"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("ABC"));
 }
 
 void MainWindowTest::escapeRerunsEveryFormat_data()

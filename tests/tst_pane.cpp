@@ -38,6 +38,9 @@ private Q_SLOTS:
     void cutRemovesExactText();
     void dropInsertsExactText();
     void readOnlyIgnoresTyping();
+    void undoAndRedoGiveExactTexts();
+    void typingUndoesAsOneStep();
+    void outputPaneHasNoHistory();
 
 private:
     // Puts the caret (and optionally a selection) at display positions.
@@ -413,6 +416,83 @@ void PaneTest::readOnlyIgnoresTyping()
     QApplication::clipboard()->setText(QStringLiteral("paste"));
     pane->paste();
     QCOMPARE(pane->text(), QStringLiteral("keep"));
+}
+
+// Every kind of edit taken back and made again, back to the exact texts,
+// lone LFs and a lone CR included.
+void PaneTest::undoAndRedoGiveExactTexts()
+{
+    const QString original = QStringLiteral("a\nbc\rd");
+    pane->setText(original);
+    QStringList states = {original};
+    auto step = [&](auto action) {
+        action();
+        QCoreApplication::processEvents();
+        states << pane->text();
+    };
+    step([&] {
+        select(1, 1);
+        QTest::keyClicks(pane, QStringLiteral("XY"));
+    });
+    step([&] { QTest::keyClick(pane, Qt::Key_Return); });
+    step([&] {
+        QApplication::clipboard()->setText(QStringLiteral("p\nq"));
+        pane->paste();
+    });
+    step([&] {
+        select(0, 9);
+        QTest::keyClick(pane, Qt::Key_Delete);
+    });
+    step([&] { pane->setText(QStringLiteral("whole\r\nnew")); });
+    QCOMPARE(states.size(), 6);
+
+    QSignalSpy spy(pane, &PaneEdit::changed);
+    for (qsizetype i = states.size() - 2; i >= 0; --i) {
+        QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(visible(pane->text()), visible(states[i]));
+        verifyDisplay();
+    }
+    QCOMPARE(spy.count(), 5);
+    // Setting the text from code was a step too; before it, nothing is left.
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->text(), QString());
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->text(), QString());
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    for (qsizetype i = 1; i < states.size(); ++i) {
+        QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(visible(pane->text()), visible(states[i]));
+    }
+}
+
+void PaneTest::typingUndoesAsOneStep()
+{
+    pane->setText(QStringLiteral("x"));
+    select(1, 1);
+    QTest::keyClicks(pane, QStringLiteral("hello"));
+    QTest::keyClick(pane, Qt::Key_Backspace);
+    QTest::keyClick(pane, Qt::Key_Backspace);
+    QCOMPARE(pane->text(), QStringLiteral("xhel"));
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->text(), QStringLiteral("xhello"));
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->text(), QStringLiteral("x"));
+    // New typing after an undo starts a step of its own and drops the redo.
+    QTest::keyClicks(pane, QStringLiteral("ab"));
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(pane->text(), QStringLiteral("xab"));
+}
+
+void PaneTest::outputPaneHasNoHistory()
+{
+    pane->setText(QStringLiteral("typed"));
+    pane->setReadOnly(true);
+    pane->setText(QStringLiteral("converted"));
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->text(), QStringLiteral("converted"));
+    pane->setReadOnly(false);
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->text(), QStringLiteral("converted"));
 }
 
 QTEST_MAIN(PaneTest)

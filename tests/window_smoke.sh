@@ -35,6 +35,7 @@ type_text() { xdotool type --delay 20 "$1"; sleep 0.4; }
 
 # Copies a pane's whole text and prints it as hex bytes.
 pane_bytes() {
+    printf '' | xclip -i -selection clipboard >/dev/null 2>&1 # an empty pane copies nothing
     click "$1" "$2"
     key ctrl+a ctrl+c
     xclip -o -selection clipboard | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'
@@ -57,6 +58,13 @@ hex() { printf "$1" | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 click "${upper[@]}"
 type_text "48656c6c6f"
 expect "typed hex decodes" "$(pane_bytes "${lower[@]}")" "$(hex Hello)"
+
+# Undo takes the typing back as one step; redo brings it again.
+click "${upper[@]}"
+key ctrl+z
+expect "undo" "$(pane_bytes "${upper[@]}")" ""
+key ctrl+shift+z
+expect "redo" "$(pane_bytes "${upper[@]}")" "$(hex 48656c6c6f)"
 
 # 2. The format list, opened with the mouse: "Text Upper Case" is 11 down.
 click "${format_list[@]}"
