@@ -504,6 +504,10 @@ void ReferenceHexUrlTest::examples_data()
     row("hex: line break copied, raw", HexDecodePlain, "41\n\r42", "A\n\rB");
     row("hex: line break splits a pair", HexDecodeEscaped, "4\r\n1", "4\r\n1");
     row("hex: other letters copied", HexDecodeEscaped, "4G*?", "4G*?");
+    row("hex: astral brace run upper-cased", HexDecodeEscaped, QStringLiteral("{\U00010428}"),
+        QStringLiteral("{\U00010400}"));
+    row("hex: pair split by a space is upper-cased as two halves", HexDecodeEscaped,
+        unit(0xd801) + QStringLiteral(" ") + unit(0xdc28), unit(0xd801) + unit(0xdc28));
     row("hex: dotless i upper-cases out of the digits", HexDecodeEscaped, QStringLiteral("4\u0131"),
         "4I");
 
@@ -527,6 +531,14 @@ void ReferenceHexUrlTest::examples_data()
     row("hex encode: surrogate pair is one character", HexEncode, QStringLiteral("\U0001F600"),
         "3f");
     row("hex encode: lone surrogate", HexEncode, unit(0xd83d), "3f");
+    row("hex encode: surrogate pair split by a line break", HexEncode,
+        unit(0xd83d) + QStringLiteral("\r\n") + unit(0xde00), "3f");
+    row("hex encode: brace run with a pair split by a line break", HexEncode,
+        QStringLiteral("{") + unit(0xd801) + QStringLiteral("\n") + unit(0xdc00) +
+            QStringLiteral("}"),
+        QStringLiteral("{\U00010428}"));
+    row("hex encode: hex escape split by line breaks", HexEncode, "\\\r\n4\nA", "4a");
+    row("hex encode: escaped open brace starts no run", HexEncode, "\\{41}", "7b3431}");
 
     row("urlhex: both marks, either case", UrlHexDecode, "=41%42=4a", "ABJ");
     row("urlhex: mark at the end", UrlHexDecode, "a=", "a=");
