@@ -657,6 +657,8 @@ private Q_SLOTS:
     void largeAgainstReference_data();
     void largeAgainstReference();
     void routesAgainstReference();
+    void emptyInputRule_data();
+    void emptyInputRule();
     void reverseEncodeRoute();
     void compare_data();
     void compare();
@@ -995,6 +997,35 @@ void ReferenceToolsTest::routesAgainstReference()
         if (c.format != Format::Reverse)
             QVERIFY(!runRoute(route, Direction::Encode, QString(), QStringLiteral("ab"), true, {}));
     }
+}
+
+void ReferenceToolsTest::emptyInputRule_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<bool>("converted");
+    for (const Checked &c : checked) {
+        const int f = int(c.format);
+        QTest::addRow("%s: empty", c.slug) << f << "" << false;
+        QTest::addRow("%s: spaces only", c.slug) << f << "   " << false;
+        QTest::addRow("%s: CR LF only", c.slug) << f << "\r\n" << true;
+        QTest::addRow("%s: TAB only", c.slug) << f << "\t" << true;
+        QTest::addRow("%s: one checksum line", c.slug) << f << "  ab x  " << true;
+    }
+}
+
+void ReferenceToolsTest::emptyInputRule()
+{
+    // Only spaces count as nothing; every other input is converted, and an
+    // empty result is still a result.
+    QFETCH(int, format);
+    QFETCH(QString, upper);
+    QFETCH(bool, converted);
+    const auto got = runRoute(routeOf(Format(format)), Direction::Decode, upper,
+                              QStringLiteral("kept"), false, {});
+    QCOMPARE(bool(got), converted);
+    if (got)
+        QCOMPARE(visible(got->text), visible(ref::decodeRoute(Format(format), upper, false)));
 }
 
 void ReferenceToolsTest::reverseEncodeRoute()
