@@ -242,18 +242,20 @@ QString refRegHexEncode(QString text)
 
 // ---- inputs ----
 
+// Line breaks and spaces of other kinds, which no codec here strips.
+const QString otherBreaks = QStringLiteral("\u2028\u2029\u0085\u00a0\ufeff\x0b\x0c");
 // Characters to draw from: lone surrogate halves are in there, so pairs and
 // lone halves both come up.
 const QString base64Chars =
-    QStringLiteral("QUJDAZaz09+/==  \r\n\t!-_.\u20ac\u00ff\u0081\u4e2d\u0142") +
+    QStringLiteral("QUJDAZaz09+/==  \r\n\t!-_.\u20ac\u00ff\u0081\u4e2d\u0142\u2028\u00a0") +
     utf16(u"\0\xd83d\xde00", 3);
 const QString escapeChars = QStringLiteral("\\\\\\\\0019aAfFgG t\r\n\u20ac\u00ff\u0081\u4e2d") +
-                            utf16(u"\0\x01\x1f\xd83d\xde00", 5);
+                            otherBreaks + utf16(u"\0\x01\x1f\xd83d\xde00", 5);
 const QString regHexChars =
     QStringLiteral("hexHEX():7,,\\\\  \r\n\t\t0123456789abcdefABCDEFgG\"V=\u0130\u212a\u4e2d") +
-    utf16(u"\0\xd83d\xde00", 3);
-const QString plainChars =
-    QStringLiteral("\\\\\\00rnt Aa\r\n\t\u20ac\u4e2d") + utf16(u"\0\x01\xd83d\xde00", 4);
+    otherBreaks + utf16(u"\0\xd83d\xde00", 3);
+const QString plainChars = QStringLiteral("\\\\\\00rnt Aa\r\n\t\u20ac\u4e2d") + otherBreaks +
+                           utf16(u"\0\x01\xd83d\xde00", 4);
 
 // Bytes biased towards what the codec must keep apart.
 QByteArray mixedBytes(QRandomGenerator &rng, int maxLength)
