@@ -162,8 +162,7 @@ QString refEncodeEscaped(const QString &text)
             pos += 2;
         } else if (pos + 2 <= text.size() && at(pos) == u'\\' && isHexDigit(at(pos + 1)) &&
                    isHexDigit(at(pos + 2))) {
-            bool ok = false;
-            const int value = text.mid(pos, 2).toInt(&ok, 16);
+            const int value = text.mid(pos, 2).toInt(nullptr, 16);
             result += charFromAnsi(uchar(value));
             pos += 3;
         } else {
