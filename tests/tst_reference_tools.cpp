@@ -666,6 +666,8 @@ private Q_SLOTS:
     void md5Rfc1321_data();
     void md5Rfc1321();
     void md5BytesSlices();
+    void cliExamples_data();
+    void cliExamples();
     void cliAgainstReference();
     void cliCompare();
 };
@@ -1197,6 +1199,69 @@ void ReferenceToolsTest::md5BytesSlices()
     MDStringFix("abc", 3, buffer);
     QCOMPARE(QByteArray(buffer, 32), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
     QCOMPARE(QByteArray(buffer + 32, 8), QByteArray(8, '#'));
+}
+
+void ReferenceToolsTest::cliExamples_data()
+{
+    vorlix::test::addCliColumns();
+    const auto args = [](const char *slug, bool escape = true) {
+        QStringList a = {QString::fromLatin1(slug)};
+        if (!escape)
+            a << QStringLiteral("--no-escape");
+        return a;
+    };
+    QTest::newRow("count") << args("count") << QByteArray("one two  three\r\nfour")
+                           << QByteArray("lines\t2\r\nwords\t4\r\nchars\t20");
+    QTest::newRow("count sees leading space") << args("count") << QByteArray(" a b \r\n")
+                                              << QByteArray("lines\t2\r\nwords\t2\r\nchars\t7");
+    QTest::newRow("count spaces only") << args("count") << QByteArray("   ") << QByteArray();
+    QTest::newRow("lower keeps spaces")
+        << args("lower") << QByteArray("  ABC") << QByteArray("  abc");
+    QTest::newRow("upper") << args("upper") << QByteArray("a\xc3\xa9\r\n")
+                           << QByteArray("A\xc3\x89\r\n");
+    QTest::newRow("trim escape cleared")
+        << args("trim", false) << QByteArray("a\t b  \r\n  c ") << QByteArray("a b c");
+    QTest::newRow("trim escape ticked")
+        << args("trim") << QByteArray("a\t b  \r\n  c ") << QByteArray("a b \r\n c");
+    QTest::newRow("reverse escape cleared")
+        << args("reverse", false) << QByteArray("ab\r\ncd") << QByteArray("dc\r\nba");
+    QTest::newRow("reverse escape ticked")
+        << args("reverse") << QByteArray("ab\r\ncd") << QByteArray("dc\n\rba");
+    QTest::newRow("reverse trims spaces")
+        << args("reverse") << QByteArray("  abc  ") << QByteArray("cba");
+    QTest::newRow("reverse astral") << args("reverse")
+                                    << QByteArray("a\xf0\x9f\x98\x80"
+                                                  "b")
+                                    << QByteArray("b\xf0\x9f\x98\x80"
+                                                  "a");
+    QTest::newRow("reverse encode keeps spaces")
+        << QStringList{QStringLiteral("reverse"), QStringLiteral("--encode")} << QByteArray(" ab ")
+        << QByteArray(" ba ");
+    QTest::newRow("uniq") << args("uniq") << QByteArray("B\r\na\r\nA\r\nb\r\n\r\nb")
+                          << QByteArray("A\r\nB\r\na\r\nb\r\n");
+    QTest::newRow("uniq single line") << args("uniq") << QByteArray("  a  ") << QByteArray("a");
+    QTest::newRow("revlines") << args("revlines") << QByteArray("a\r\nb\r\n")
+                              << QByteArray("\r\nb\r\na\r\n");
+    QTest::newRow("lines2tab") << args("lines2tab")
+                               << QByteArray("name\r\nstreet\r\n\r\nname2\r\nstreet2\r\n")
+                               << QByteArray("name\tstreet\r\nname2\tstreet2");
+    QTest::newRow("lines2tab odd breaks")
+        << args("lines2tab") << QByteArray("a\r\n\r\n\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("lines2tab three spaces")
+        << args("lines2tab") << QByteArray("a   \r\nb") << QByteArray("a\tb");
+    QTest::newRow("sumcompare") << args("sumcompare") << QByteArray("AB x\r\nab y\r\ncd z")
+                                << QByteArray("DIFF:\r\ncd z\r\n\r\nOK:\r\nab y\r\nab x\r\n");
+    QTest::newRow("sumcompare one line")
+        << args("sumcompare") << QByteArray("ab x") << QByteArray();
+    QTest::newRow("md5 abc") << args("md5") << QByteArray("abc")
+                             << QByteArray("900150983cd24fb0d6963f7d28e17f72");
+    QTest::newRow("md5 sees the spaces")
+        << args("md5") << QByteArray(" abc ") << ref::md5(" abc ").toLatin1();
+}
+
+void ReferenceToolsTest::cliExamples()
+{
+    vorlix::test::verifyCliRow();
 }
 
 void ReferenceToolsTest::cliAgainstReference()
