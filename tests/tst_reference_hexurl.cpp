@@ -204,14 +204,14 @@ QString urlHexEncode(QString text)
 }
 
 // One left-to-right scan; what it decodes is never read again.
-QString htmlDecode(QString text)
+QString htmlDecode(const QString &text)
 {
     QString result;
     const qsizetype length = text.size();
     qsizetype pos = 0;
     while (pos < length) {
         bool decoded = false;
-        for (int n = 32; n <= 255 && !decoded; ++n) {
+        for (int n = 32; n <= 255 && !decoded && text.at(pos) == u'&'; ++n) {
             const QString reference = QStringLiteral("&#") + QString::number(n) + u';';
             if (QStringView(text).sliced(pos).startsWith(reference)) {
                 result += charFromAnsi(uchar(n));
@@ -228,7 +228,7 @@ QString htmlDecode(QString text)
 }
 
 // Each character's code point, unsigned; a lone surrogate its code unit.
-QString htmlEncode(QString text)
+QString htmlEncode(const QString &text)
 {
     QString result;
     const qsizetype length = text.size();
