@@ -6,14 +6,21 @@
 set -euo pipefail
 
 app=$1
-if [ -z "${VORLIX_SMOKE_DISPLAY:-}" ]; then
-    exec env VORLIX_SMOKE_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+
+# A virtual X server on a display number it picks itself, so runs side by
+# side never race for one.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+xvfb=$!
+read -r display <"$fifo"
+rm -f "$fifo"
+export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
 
 "$app" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
+trap 'kill $pid $xvfb 2>/dev/null || true' EXIT
 
 for _ in $(seq 100); do
     xdotool search --name '^Vorlix v0\.0\.11' >/dev/null 2>&1 && break
