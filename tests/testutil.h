@@ -38,6 +38,41 @@ inline QString randomText(QRandomGenerator &rng, const QString &alphabet, int ma
     return s;
 }
 
+// A seeded random text of 0 to maxLength whole characters of `alphabet` (a
+// surrogate pair is one character; lone surrogates are left out), so it is
+// valid UTF-8 for vorlix-cli.
+inline QString randomCharacters(QRandomGenerator &rng, const QString &alphabet, int maxLength)
+{
+    QStringList chars;
+    for (qsizetype i = 0; i < alphabet.size(); ++i) {
+        if (alphabet[i].isHighSurrogate() && i + 1 < alphabet.size() &&
+            alphabet[i + 1].isLowSurrogate()) {
+            chars << alphabet.mid(i, 2);
+            ++i;
+        } else if (!alphabet[i].isSurrogate()) {
+            chars << QString(alphabet[i]);
+        }
+    }
+    const int n = int(rng.bounded(maxLength + 1));
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += chars.at(int(rng.bounded(int(chars.size()))));
+    return s;
+}
+
+// The text without its leading and trailing spaces (code 32 only), as the
+// decode path trims the upper pane.
+inline QString withoutEndSpaces(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s.at(b) == u' ')
+        ++b;
+    while (e > b && s.at(e - 1) == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
 // Random bytes, 0 to maxLength of them.
 inline QByteArray randomBytes(QRandomGenerator &rng, int maxLength)
 {
@@ -66,6 +101,38 @@ inline CliRun runCli(const QStringList &args, const QByteArray &input = {})
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+// What vorlix-cli writes for a result: UTF-8, each lone surrogate as U+FFFD
+// (UTF-8 cannot hold one).
+inline QByteArray asCliWrites(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text.toUtf8();
+}
+
+// The test suite of RFC 1321, appendix A.5: columns "message" and "digest".
+inline void addRfc1321Rows()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("digest");
+    QTest::newRow("empty") << QByteArray() << "d41d8cd98f00b204e9800998ecf8427e";
+    QTest::newRow("a") << QByteArray("a") << "0cc175b9c0f1b6a831c399e269772661";
+    QTest::newRow("abc") << QByteArray("abc") << "900150983cd24fb0d6963f7d28e17f72";
+    QTest::newRow("message digest")
+        << QByteArray("message digest") << "f96b697d7cb7938d525a2f31aaf161d0";
+    QTest::newRow("alphabet") << QByteArray("abcdefghijklmnopqrstuvwxyz")
+                              << "c3fcd3d76192e4007dfb496cca67e13b";
+    QTest::newRow("alphanumeric")
+        << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+        << "d174ab98d277d9f5a5611c2c9f419d9f";
+    QTest::newRow("eight times digits")
+        << QByteArray("1234567890").repeated(8) << "57edf4a22be3c955ac49da2e2107b67a";
 }
 
 // A table of vorlix-cli runs: arguments, standard input, expected output.

@@ -213,15 +213,8 @@ void CliTest::agreesWithRoutes()
         const auto expected =
             runRoute(route, encode ? Direction::Encode : Direction::Decode,
                      encode ? QString() : text, encode ? text : QString(), escape, {});
-        QString want = expected ? expected->text : QString();
-        // UTF-8 has no lone surrogates: the CLI writes U+FFFD for each.
-        for (qsizetype k = 0; k < want.size(); ++k) {
-            if (want[k].isHighSurrogate() && k + 1 < want.size() && want[k + 1].isLowSurrogate())
-                ++k;
-            else if (want[k].isSurrogate())
-                want[k] = QChar::ReplacementCharacter;
-        }
-        QCOMPARE(visible(QString::fromUtf8(run.out)), visible(want));
+        const QByteArray want = test::asCliWrites(expected ? expected->text : QString());
+        QCOMPARE(visible(QString::fromUtf8(run.out)), visible(QString::fromUtf8(want)));
     }
 }
 

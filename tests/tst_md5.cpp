@@ -59,30 +59,16 @@ private:
     QTemporaryDir dir;
 };
 
-// The test suite of RFC 1321, appendix A.5.
 void Md5Test::rfc1321Suite_data()
 {
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QString>("digest");
-    QTest::newRow("empty") << QByteArray() << "d41d8cd98f00b204e9800998ecf8427e";
-    QTest::newRow("a") << QByteArray("a") << "0cc175b9c0f1b6a831c399e269772661";
-    QTest::newRow("abc") << QByteArray("abc") << "900150983cd24fb0d6963f7d28e17f72";
-    QTest::newRow("message digest")
-        << QByteArray("message digest") << "f96b697d7cb7938d525a2f31aaf161d0";
-    QTest::newRow("alphabet") << QByteArray("abcdefghijklmnopqrstuvwxyz")
-                              << "c3fcd3d76192e4007dfb496cca67e13b";
-    QTest::newRow("alphanumeric")
-        << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
-        << "d174ab98d277d9f5a5611c2c9f419d9f";
-    QTest::newRow("eight times digits")
-        << QByteArray("1234567890").repeated(8) << "57edf4a22be3c955ac49da2e2107b67a";
+    vorlix::test::addRfc1321Rows();
 }
 
 void Md5Test::rfc1321Suite()
 {
-    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, message);
     QFETCH(QString, digest);
-    QCOMPARE(md5Bytes(data, 0, data.size()), digest);
+    QCOMPARE(md5Bytes(message, 0, message.size()), digest);
 }
 
 void Md5Test::stringFixWritesOnlyTheDigits()

@@ -301,21 +301,6 @@ QString noisyValueLine(QRandomGenerator &rng)
     return out;
 }
 
-// The characters of `alphabet` (a surrogate pair being one) for text that
-// must be valid UTF-8.
-QString randomChars(QRandomGenerator &rng, const QString &alphabet, int maxLength)
-{
-    const QList<uint> chars = alphabet.toUcs4();
-    const int n = int(rng.bounded(maxLength + 1));
-    QString s;
-    for (int i = 0; i < n; ++i) {
-        const char32_t c = chars.at(int(rng.bounded(int(chars.size()))));
-        if (c < 0xD800 || (c > 0xDFFF && c != 0xFFFD))
-            s += QString::fromUcs4(&c, 1);
-    }
-    return s;
-}
-
 // Valid UTF-8 has no lone surrogates.
 QString withoutLoneSurrogates(const QString &text)
 {
@@ -329,26 +314,6 @@ QString withoutLoneSurrogates(const QString &text)
     return s;
 }
 
-QString trimmedOfSpaces(QString s)
-{
-    while (s.startsWith(u' '))
-        s.remove(0, 1);
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return s;
-}
-
-QByteArray cliBytes(QString text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (text.at(i).isSurrogate())
-            text[i] = QChar::ReplacementCharacter;
-    }
-    return text.toUtf8();
-}
-
 // What the window writes for an input: nullopt for the empty-input rule.
 std::optional<QString> refRoute(const QString &slug, bool encode, bool escape, const QString &input)
 {
@@ -357,7 +322,7 @@ std::optional<QString> refRoute(const QString &slug, bool encode, bool escape, c
             return std::nullopt;
         return slug == u"base64" ? refEncodeEscaped(input) : refRegHexEncode(input);
     }
-    const QString t = trimmedOfSpaces(input);
+    const QString t = vorlix::test::withoutEndSpaces(input);
     if (t.isEmpty())
         return std::nullopt;
     return slug == u"base64" ? refDecodeEscaped(t, escape) : refRegHexDecode(t);
@@ -774,18 +739,18 @@ void ReferenceBase64RegTest::cliAgainstReference()
     for (int i = 0; i < 50; ++i) {
         QString input;
         if (encode)
-            input = randomChars(rng, base64 ? escapeChars : plainChars, 20);
+            input = vorlix::test::randomCharacters(rng, base64 ? escapeChars : plainChars, 20);
         else if (i % 2)
             input = withoutLoneSurrogates(base64 ? noisyBase64(rng) : noisyValueLine(rng));
         else
-            input = randomChars(rng, base64 ? base64Chars : regHexChars, 20);
+            input = vorlix::test::randomCharacters(rng, base64 ? base64Chars : regHexChars, 20);
         if (i % 10 == 0)
             input = QStringLiteral("  ") + input + QStringLiteral(" ");
         const auto expected = refRoute(slug, encode, escape, input);
         const auto run = vorlix::test::runCli(args, input.toUtf8());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
-        QVERIFY2(run.out == (expected ? cliBytes(*expected) : QByteArray()),
+        QVERIFY2(run.out == (expected ? vorlix::test::asCliWrites(*expected) : QByteArray()),
                  visible(input) + " gave " + visible(QString::fromUtf8(run.out)) + ", not " +
                      shown(expected));
     }

@@ -250,13 +250,7 @@ QString htmlEncode(const QString &text)
 // leading and trailing spaces (code 32 only), V the whole lower pane.
 QString trimmed(const QString &text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
+    return vorlix::test::withoutEndSpaces(text);
 }
 
 } // namespace ref

@@ -57,13 +57,7 @@ namespace ref {
 // Spaces (code 32 only) off both ends.
 QString trim(const QString &s)
 {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b) == u' ')
-        ++b;
-    while (e > b && s.at(e - 1) == u' ')
-        --e;
-    return s.mid(b, e - b);
+    return test::withoutEndSpaces(s);
 }
 
 // Any run of spaces, however long, as one space.
@@ -1156,20 +1150,7 @@ void ReferenceToolsTest::compareRandom()
 
 void ReferenceToolsTest::md5Rfc1321_data()
 {
-    QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QString>("digest");
-    QTest::newRow("empty") << QByteArray() << "d41d8cd98f00b204e9800998ecf8427e";
-    QTest::newRow("a") << QByteArray("a") << "0cc175b9c0f1b6a831c399e269772661";
-    QTest::newRow("abc") << QByteArray("abc") << "900150983cd24fb0d6963f7d28e17f72";
-    QTest::newRow("message digest")
-        << QByteArray("message digest") << "f96b697d7cb7938d525a2f31aaf161d0";
-    QTest::newRow("a-z") << QByteArray("abcdefghijklmnopqrstuvwxyz")
-                         << "c3fcd3d76192e4007dfb496cca67e13b";
-    QTest::newRow("A-Za-z0-9")
-        << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
-        << "d174ab98d277d9f5a5611c2c9f419d9f";
-    QTest::newRow("8 times 1-0") << QByteArray("1234567890").repeated(8)
-                                 << "57edf4a22be3c955ac49da2e2107b67a";
+    vorlix::test::addRfc1321Rows();
 }
 
 void ReferenceToolsTest::md5Rfc1321()

@@ -18,33 +18,6 @@ namespace {
 
 constexpr int cases = 200;
 
-// A seeded random text of 0 to maxLength characters drawn from the characters
-// of `alphabet`, a surrogate pair being one character: vorlix-cli reads UTF-8,
-// which has no lone surrogates.
-QString randomChars(QRandomGenerator &rng, const QString &alphabet, int maxLength)
-{
-    const QList<uint> chars = alphabet.toUcs4();
-    const int n = int(rng.bounded(maxLength + 1));
-    QString s;
-    for (int i = 0; i < n; ++i) {
-        const char32_t c = chars.at(int(rng.bounded(int(chars.size()))));
-        s += QString::fromUcs4(&c, 1);
-    }
-    return s;
-}
-
-// What vorlix-cli writes for a result: UTF-8, a lone surrogate as U+FFFD.
-QByteArray cliBytes(QString text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (text.at(i).isSurrogate())
-            text[i] = QChar::ReplacementCharacter;
-    }
-    return text.toUtf8();
-}
-
 // The window's result for the same input, as vorlix-cli would write it.
 QByteArray routeBytes(const QString &slug, bool encode, bool escape, const QString &input)
 {
@@ -54,7 +27,7 @@ QByteArray routeBytes(const QString &slug, bool encode, bool escape, const QStri
     const auto result =
         runRoute(*route, encode ? Direction::Encode : Direction::Decode, encode ? QString() : input,
                  encode ? input : QString(), escape, {});
-    return result ? cliBytes(result->text) : QByteArray();
+    return result ? vorlix::test::asCliWrites(result->text) : QByteArray();
 }
 
 QStringList cliArgs(const QString &slug, bool encode, bool escape)
@@ -154,7 +127,7 @@ void RoundTripTest::urlHexEncodeThenDecode()
         "\U0001F600");
     QRandomGenerator rng(0x5EED0044);
     for (int i = 0; i < cases; ++i) {
-        const QString text = randomChars(rng, alphabet, 50) + u'x';
+        const QString text = vorlix::test::randomCharacters(rng, alphabet, 50) + u'x';
         CLI(encoded, slug, true, true, text.toUtf8());
         CLI(back, slug, false, true, encoded);
         const QString expected = text.startsWith(u'%') ? text.sliced(1) : text;
@@ -171,7 +144,7 @@ void RoundTripTest::regHexEncodeThenDecode()
         QStringLiteral("\\\\\\0rntR aZ,:()\r\n\t\u20ac\u00ff\u0142\U0001F600") + QChar(0);
     QRandomGenerator rng(0x5EED0045);
     for (int i = 0; i < cases; ++i) {
-        const QString text = u'x' + randomChars(rng, alphabet, 60);
+        const QString text = u'x' + vorlix::test::randomCharacters(rng, alphabet, 60);
         CLI(line, slug, true, true, text.toUtf8());
         CLI(back, slug, false, i % 2 == 0, line);
         QVERIFY2(back == vorlix::test::regHexTextAfterRoundTrip(text).toUtf8(),
@@ -209,7 +182,7 @@ void RoundTripTest::cliMatchesRoutes()
         seed = seed * 31 + c.unicode();
     QRandomGenerator rng(seed);
     for (int i = 0; i < cases; ++i) {
-        const QString input = randomChars(rng, alphabet, 40);
+        const QString input = vorlix::test::randomCharacters(rng, alphabet, 40);
         const bool escape = i % 3 != 0;
         CLI(out, slug, encode, escape, input.toUtf8());
         QVERIFY2(out == routeBytes(slug, encode, escape, input),

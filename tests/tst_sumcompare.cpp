@@ -26,13 +26,7 @@ QString fullScanReport(const QString &input)
     QStringList list = joined.split(u'\n', Qt::SkipEmptyParts);
     if (list.size() < 2)
         return {};
-    const auto trimSpaces = [](QString e) {
-        while (e.startsWith(u' '))
-            e.remove(0, 1);
-        while (e.endsWith(u' '))
-            e.chop(1);
-        return e;
-    };
+    const auto trimSpaces = vorlix::test::withoutEndSpaces;
     const QString first = list.first();
     qsizetype p = trimSpaces(first).indexOf(u' ') + 1;
     if (p == 0)
