@@ -73,6 +73,14 @@ expect "undo" "$(pane_bytes "${upper[@]}")" ""
 key ctrl+shift+z
 expect "redo" "$(pane_bytes "${upper[@]}")" "$(hex 48656c6c6f)"
 
+# The access key of "clear" empties the input pane only; undo takes it back.
+key alt+c
+expect "Alt+C clears the input" "$(pane_bytes "${upper[@]}")" ""
+expect "the output keeps its text" "$(pane_bytes "${lower[@]}")" "$(hex Hello)"
+click "${upper[@]}"
+key ctrl+z
+expect "undo of clear" "$(pane_bytes "${upper[@]}")" "$(hex 48656c6c6f)"
+
 # 2. The format list, opened with the mouse: "Text Upper Case" is 11 down.
 click "${format_list[@]}"
 key $(printf 'Down %.0s' $(seq 11)) Return
