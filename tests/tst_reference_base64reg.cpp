@@ -259,7 +259,11 @@ const QString plainChars = QStringLiteral("\\\\\\00rnt Aa\r\n\t\u20ac\u4e2d") + 
 // Bytes biased towards what the codec must keep apart.
 QByteArray mixedBytes(QRandomGenerator &rng, int maxLength)
 {
-    static const QByteArray pool("\\\\\\\0019AaFf=\t\r\n\x01\x0b\x1f\x7f\x80\x81\xff +/", 26);
+    // Backslashes, a NUL, hex digits, line controls, other controls, high bytes.
+    static const char poolChars[] = "\\\\\\"
+                                    "\0"
+                                    "019AaFf=\t\r\n\x01\x0b\x1f\x7f\x80\x81\xff +/";
+    static const QByteArray pool(poolChars, sizeof(poolChars) - 1);
     const int n = int(rng.bounded(maxLength + 1));
     QByteArray b(n, Qt::Uninitialized);
     for (int i = 0; i < n; ++i)
