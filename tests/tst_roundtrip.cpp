@@ -87,10 +87,12 @@ void RoundTripTest::base64EscapedDecodeReencodes()
     QFETCH(bool, escape);
     const QString slug = QStringLiteral("base64");
     QRandomGenerator rng(escape ? 0x5EED0041 : 0x5EED0042);
+    // Backslashes, "00", line controls and bytes the code page maps oddly.
+    const QByteArray tail = QByteArrayLiteral("\\\\\\00\t\r\n\x01\x81\x9d");
     for (int i = 0; i < cases; ++i) {
         QByteArray bytes = vorlix::test::randomBytes(rng, 80);
         if (bytes.isEmpty() || i % 4 == 0)
-            bytes += QByteArray("\\\\\\00\t\r\n\x01\x81\x9d", 10).mid(int(rng.bounded(10)));
+            bytes += tail.mid(int(rng.bounded(int(tail.size()))));
         const QByteArray base64 = bytes.toBase64();
         CLI(plain, slug, false, escape, base64);
         CLI(again, slug, true, true, plain);
