@@ -33,9 +33,6 @@ QRect twipsRect(int left, int top, int width, int height)
 }
 
 const QString webAddress = QStringLiteral("https://vorlix.example.org");
-const QString base64Alphabet =
-    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-const QString appTitle = QStringLiteral("Vorlix");
 
 // Converting a text this long may take a noticeable moment: show it.
 constexpr qsizetype busyTextSize = 1 << 20;
@@ -96,7 +93,7 @@ MainWindow::MainWindow(QWidget *parent)
     createControls();
 
     // Start-up, in its order.
-    b64Init(base64Alphabet);
+    b64Init(b64StandardAlphabet());
     setWindowTitle(caption());
     colInput = m_text1->palette().color(QPalette::Base);
     colOutput = QColor(0xC0, 0xC0, 0xC0);
