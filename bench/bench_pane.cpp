@@ -8,6 +8,7 @@
 #include "benchutil.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -75,9 +76,25 @@ void keystroke(benchmark::State &state)
 // result set again, one character of it different.
 void resultChangesByOne(benchmark::State &state)
 {
-    const QString text = inputOf(int(state.range(0)), state.range(1));
+    // Random letters, so a shifted rest matches nowhere by chance.
+    QString text = inputOf(int(state.range(0)), state.range(1));
+    QRandomGenerator rng(5);
+    for (QChar &c : text) {
+        if (c != u'\r' && c != u'\n')
+            c = QChar(char16_t(u'a' + rng.bounded(26)));
+    }
+    // range(2): where the change is, in tenths of the text; range(3): 1 = every
+    // character from there on differs, as after a character typed into
+    // Base64's input.
+    const qsizetype at = text.size() * state.range(2) / 10;
     QString changed = text;
-    changed[changed.size() / 2] = u'#';
+    changed[at] = u'#';
+    if (state.range(3) == 1) {
+        for (qsizetype i = at + 1; i < changed.size(); ++i) {
+            if (changed[i].isLetter())
+                changed[i] = QChar(char16_t(u'a' + (changed[i].unicode() - u'a' + 1) % 26));
+        }
+    }
     PaneEdit *pane = shownPane();
     pane->setText(QString());
     pane->setText(text);
@@ -104,9 +121,12 @@ BENCHMARK(keystroke)
     ->Args({1, bench::tenMB, 0})
     ->Args({1, bench::tenMB, 1})
     ->Unit(benchmark::kMillisecond);
+// range(3): 0 = one character replaced, 1 = the rest shifted by one.
 BENCHMARK(resultChangesByOne)
-    ->Args({0, 2 * bench::tenMB})
-    ->Args({1, 2 * bench::tenMB})
+    ->Args({0, 2 * bench::tenMB, 5, 0})
+    ->Args({1, 2 * bench::tenMB, 5, 0})
+    ->Args({0, 2 * bench::tenMB, 5, 1})
+    ->Args({0, 2 * bench::tenMB, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
