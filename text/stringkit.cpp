@@ -110,6 +110,14 @@ bool strGreater(const QString &a, const QString &b, bool descending)
     return descending ? c < 0 : c > 0;
 }
 
+quint64 sortPrefix(QStringView text)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        key = (key << 16) | (i < text.size() ? text[i].unicode() : 0u);
+    return key;
+}
+
 namespace {
 // A line with its first four code units packed in order, so most steps of the
 // sort compare two integers in one array instead of following two pointers.
@@ -118,14 +126,6 @@ struct SortItem
     quint64 prefix;
     QString text;
 };
-
-quint64 prefixOf(const QString &s)
-{
-    quint64 key = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        key = (key << 16) | (i < s.size() ? s.at(i).unicode() : 0u);
-    return key;
-}
 
 // The order of strGreater: a missing unit counts as 0, below every unit, so
 // differing prefixes decide as the full compare would.
@@ -145,7 +145,7 @@ void shellSort(QStringList &list, bool descending)
     std::vector<SortItem> a;
     a.reserve(size_t(n));
     for (QString &s : list)
-        a.push_back({prefixOf(s), std::move(s)});
+        a.push_back({sortPrefix(s), std::move(s)});
     qsizetype h = 1;
     do {
         h = 3 * h + 1;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace vorlix {
 
@@ -43,6 +44,11 @@ int countParts(const QString &text, const QString &delimiter, int flags = 0);
 // Ordinal order by UTF-16 code unit: true when `a` sorts after `b` (before it
 // with `descending`); false for equal strings. "B" sorts before "a".
 bool strGreater(const QString &a, const QString &b, bool descending);
+
+// The first four code units of a text packed into an integer, most significant
+// first, a missing one as 0. Where two keys differ they order the texts as the
+// ordinal compare does, so a sort can compare keys first and texts on a tie.
+quint64 sortPrefix(QStringView text);
 
 // Shell sort in place over the gap sequence 1, 4, 13, 40, ... (h = 3h + 1).
 void shellSort(QStringList &list, bool descending);

@@ -12,23 +12,13 @@ namespace {
 
 const QString crlf = QStringLiteral("\r\n");
 
-// A line with its first four code units packed into an integer, most
-// significant first, missing ones as 0. Keys in order mean lines in order
-// (a line that ends early is a prefix, which sorts first), so most
+// A line as a view into the text with its sort key (sortPrefix), so most
 // comparisons of the sort are one integer comparison.
 struct SortLine
 {
     quint64 key;
     QStringView line;
 };
-
-quint64 prefixKey(QStringView line)
-{
-    quint64 key = 0;
-    for (qsizetype k = 0; k < 4; ++k)
-        key = (key << 16) | (k < line.size() ? line[k].unicode() : 0u);
-    return key;
-}
 
 bool lineLess(const SortLine &a, const SortLine &b)
 {
@@ -52,7 +42,7 @@ QString uniqText(const QString &sIn)
         if (i == n || text[i] == u'\r' || text[i] == u'\n') {
             if (i > start) {
                 const QStringView line = text.sliced(start, i - start);
-                lines.push_back({prefixKey(line), line});
+                lines.push_back({sortPrefix(line), line});
             }
             start = i + 1;
         }
