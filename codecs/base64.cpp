@@ -51,7 +51,7 @@ QByteArray strippedBytes(const QString &text)
         qsizetype step = 1;
         uchar b = uchar(src[i]);
         if (src[i] >= 0x80) {
-            b = codec::ansiByteAt(src, n, i, step);
+            b = ansiCodeAt(text, i, &step);
             if (step == 1 && QChar::isHighSurrogate(src[i])) {
                 // The white space goes before the text becomes bytes, so a
                 // lone high surrogate and a low one after white space are a pair.

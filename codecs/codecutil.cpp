@@ -2,8 +2,6 @@
 
 #include "text/codepage.h"
 
-#include <QChar>
-
 namespace vorlix::codec {
 
 namespace {
@@ -39,16 +37,6 @@ const std::array<char16_t, 256> &ansiChars()
         return t;
     }();
     return chars;
-}
-
-uchar ansiByteAt(const char16_t *s, qsizetype n, qsizetype i, qsizetype &step)
-{
-    if (QChar::isHighSurrogate(s[i]) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
-        step = 2;
-        return ansiCode(QChar::surrogateToUcs4(s[i], s[i + 1]));
-    }
-    step = 1;
-    return ansiCode(char32_t(s[i]));
 }
 
 } // namespace vorlix::codec

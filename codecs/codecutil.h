@@ -3,6 +3,9 @@
 // Helpers of the codecs' inner loops: hex digits and code page bytes without a
 // call per character.
 
+#include "text/codepage.h"
+
+#include <QStringView>
 #include <QtGlobal>
 
 #include <array>
@@ -56,17 +59,16 @@ inline char16_t *putShown(char16_t *dst, const ShownByte &b)
 // The code page's character of every byte (charFromAnsi), as one table.
 const std::array<char16_t, 256> &ansiChars();
 
-// The code page byte of the character at `i` of `s` (`n` code units); `step`
-// gets 2 for a surrogate pair, which is one character, else 1.
-uchar ansiByteAt(const char16_t *s, qsizetype n, qsizetype i, qsizetype &step);
-
+// The code page byte of the character at `i` of `s` (`n` code units), as
+// ansiCodeAt gives it, without a call for ASCII; `step` gets 2 for a surrogate
+// pair, which is one character, else 1.
 inline uchar ansiByte(const char16_t *s, qsizetype n, qsizetype i, qsizetype &step)
 {
     if (s[i] < 0x80) { // ASCII is itself in the code page
         step = 1;
         return uchar(s[i]);
     }
-    return ansiByteAt(s, n, i, step);
+    return ansiCodeAt(QStringView(s, n), i, &step);
 }
 
 } // namespace vorlix::codec

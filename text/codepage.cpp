@@ -47,7 +47,7 @@ uchar ansiCode(char32_t codePoint)
     return codePoint > 0xFFFF ? substitute : tables().fromUnicode[codePoint];
 }
 
-uchar ansiCodeAt(const QString &text, qsizetype pos, qsizetype *step)
+uchar ansiCodeAt(QStringView text, qsizetype pos, qsizetype *step)
 {
     const QChar c = text.at(pos);
     if (c.isHighSurrogate() && pos + 1 < text.size() && text.at(pos + 1).isLowSurrogate()) {

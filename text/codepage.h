@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace vorlix {
 
@@ -17,7 +18,7 @@ uchar ansiCode(char32_t codePoint);
 // The byte of the character that starts at `pos` (a surrogate pair counts as
 // one character); `step` receives how many code units that character spans
 // (1 or 2). `pos` must be a valid index.
-uchar ansiCodeAt(const QString &text, qsizetype pos, qsizetype *step = nullptr);
+uchar ansiCodeAt(QStringView text, qsizetype pos, qsizetype *step = nullptr);
 
 // The character a byte stands for.
 QChar charFromAnsi(uchar byte);
