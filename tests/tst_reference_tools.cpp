@@ -12,6 +12,7 @@
 #include "tools/compare.h"
 #include "tools/linetools.h"
 
+#include "reference.h"
 #include "testutil.h"
 
 #include <QTemporaryDir>
@@ -253,49 +254,7 @@ Verdict compText(QString a, QString b)
 // The group scan runs to the end of the list until its first match.
 QString chksum(const QString &input)
 {
-    QStringList list = splitList(strReplace(input, cr, lf), lf, skipEmpty);
-    if (list.size() < 2)
-        return {};
-    const QString first = list.at(0);
-    qsizetype p = trim(first).indexOf(u' ') + 1;
-    if (p == 0)
-        p = first.indexOf(u'\t') + 1;
-    if (p == 0)
-        return {};
-    const qsizetype length = p - 1;
-    for (QString &e : list) {
-        e = trim(e);
-        const qsizetype head = qMin(length, e.size());
-        e = lowerCase(e.left(head)) + e.mid(head);
-    }
-    shellSort(list);
-    QString ok = QStringLiteral("OK:") + crlf;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).isEmpty())
-            continue;
-        bool matched = false;
-        for (qsizetype j = i + 1; j < list.size(); ++j) {
-            if (list.at(j).isEmpty())
-                continue;
-            if (list.at(j).left(length) == list.at(i).left(length)) {
-                ok += list.at(j) + crlf;
-                list[j].clear();
-                matched = true;
-            } else if (matched) {
-                break;
-            }
-        }
-        if (matched) {
-            ok += list.at(i) + crlf;
-            list[i].clear();
-        }
-    }
-    QString text = crlf + ok;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (!list.at(i).isEmpty())
-            text = list.at(i) + crlf + text;
-    }
-    return QStringLiteral("DIFF:") + crlf + text;
+    return test::checksumReportByTheSteps(input);
 }
 
 // MD5 as RFC 1321 writes it, digits in lower case.

@@ -2,7 +2,7 @@
 #include "text/codepage.h"
 #include "text/stringkit.h"
 
-#include "codecref.h"
+#include "reference.h"
 #include "testutil.h"
 
 #include <QTest>

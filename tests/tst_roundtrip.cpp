@@ -6,7 +6,7 @@
 #include "codecs/base64.h"
 #include "text/stringkit.h"
 
-#include "codecref.h"
+#include "reference.h"
 #include "testutil.h"
 
 #include <QTest>

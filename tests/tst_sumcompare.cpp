@@ -3,6 +3,7 @@
 #include "checksum/sumcompare.h"
 #include "text/codepage.h"
 
+#include "reference.h"
 #include "testutil.h"
 
 #include <QComboBox>
@@ -16,58 +17,6 @@ using namespace vorlix;
 using test::visible;
 
 namespace {
-
-// The compare as its steps are written, scanning to the end of the list for
-// every line, to check the one-pass group scan against.
-QString fullScanReport(const QString &input)
-{
-    QString joined = input;
-    joined.replace(u'\r', u'\n');
-    QStringList list = joined.split(u'\n', Qt::SkipEmptyParts);
-    if (list.size() < 2)
-        return {};
-    const auto trimSpaces = vorlix::test::withoutEndSpaces;
-    const QString first = list.first();
-    qsizetype p = trimSpaces(first).indexOf(u' ') + 1;
-    if (p == 0)
-        p = first.indexOf(u'\t') + 1;
-    if (p == 0)
-        return {};
-    const qsizetype length = p - 1;
-    for (QString &e : list) {
-        e = trimSpaces(e);
-        e = lowerCase(e.left(length)) + e.mid(length);
-    }
-    std::sort(list.begin(), list.end(),
-              [](const QString &a, const QString &b) { return QStringView(a) < QStringView(b); });
-    QString ok = QStringLiteral("OK:\r\n");
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].isEmpty())
-            continue;
-        bool matched = false;
-        for (qsizetype j = i + 1; j < list.size(); ++j) {
-            if (list[j].isEmpty())
-                continue;
-            if (list[j].left(length) == list[i].left(length)) {
-                ok += list[j] + QStringLiteral("\r\n");
-                list[j].clear();
-                matched = true;
-            } else if (matched) {
-                break;
-            }
-        }
-        if (matched) {
-            ok += list[i] + QStringLiteral("\r\n");
-            list[i].clear();
-        }
-    }
-    QString report = QStringLiteral("\r\n") + ok;
-    for (const QString &e : list) {
-        if (!e.isEmpty())
-            report = e + QStringLiteral("\r\n") + report;
-    }
-    return QStringLiteral("DIFF:\r\n") + report;
-}
 
 void selectFormat(MainWindow &window, const QString &listText)
 {
@@ -155,7 +104,7 @@ void SumCompareTest::report()
     QFETCH(QString, report);
     const QString got = chksum(input);
     QVERIFY2(got == report, visible(got).constData());
-    QCOMPARE(fullScanReport(input), report);
+    QCOMPARE(test::checksumReportByTheSteps(input), report);
 }
 
 void SumCompareTest::inputLeftUnchanged()
@@ -187,7 +136,7 @@ void SumCompareTest::groupScanMatchesFullScan()
             input += test::randomText(rng, QStringLiteral("xyXY "), 2);
             input += breaks[int(rng.bounded(int(breaks.size())))];
         }
-        const QString expected = fullScanReport(input);
+        const QString expected = test::checksumReportByTheSteps(input);
         QVERIFY2(chksum(input) == expected, visible(input).constData());
     }
 }
