@@ -77,11 +77,37 @@ const std::array<Reference, 256> &smallReferences()
     return table;
 }
 
+// The position of the ";" that ends the digits of a reference starting at
+// `from` (just after "&#"), or -1: one to seven decimal digits, the first not
+// zero. An eighth digit would make the number larger than any code point.
+qsizetype referenceEnd(const char16_t *p, qsizetype from, qsizetype n)
+{
+    if (from >= n || p[from] == u'0')
+        return -1;
+    qsizetype j = from;
+    while (j < n && j < from + 7 && isDigit(p[j]))
+        ++j;
+    if (j == from || j >= n || p[j] != u';')
+        return -1;
+    return j;
+}
+
+char32_t referenceValue(const char16_t *p, qsizetype from, qsizetype end)
+{
+    char32_t v = 0;
+    for (qsizetype j = from; j < end; ++j)
+        v = v * 10 + char32_t(p[j] - u'0');
+    return v;
+}
+
+constexpr char32_t maxCodePoint = 0x10FFFF;
+
 } // namespace
 
 QString htmlDecode(QString text)
 {
-    // Decoded in place: a reference writes one character for the five or six it reads.
+    // Decoded in place: a reference writes at most two code units for the five
+    // or more it reads.
     char16_t *const p = reinterpret_cast<char16_t *>(text.data());
     const qsizetype n = text.size();
     qsizetype w = 0;
@@ -89,16 +115,21 @@ QString htmlDecode(QString text)
     while (i < n) {
         const char16_t c = p[i];
         if (c == u'&' && i + 1 < n && p[i + 1] == u'#') {
-            // No sign and no leading zero; a fourth digit would make it 1000 or more.
-            qsizetype j = i + 2;
-            int v = 0;
-            if (j < n && p[j] != u'0') {
-                for (; j < n && j < i + 5 && isDigit(p[j]); ++j)
-                    v = v * 10 + (p[j] - u'0');
-            }
-            if (j > i + 2 && j < n && p[j] == u';' && v >= 32 && v <= 255) {
+            const qsizetype end = referenceEnd(p, i + 2, n);
+            const char32_t v = end < 0 ? 0 : referenceValue(p, i + 2, end);
+            if (v >= 32 && v <= 255) {
                 p[w++] = charFromAnsi(uchar(v)).unicode();
-                i = j + 1;
+                i = end + 1;
+                continue;
+            }
+            if (v >= 256 && v <= maxCodePoint && !QChar::isSurrogate(v)) {
+                if (QChar::requiresSurrogates(v)) {
+                    p[w++] = QChar::highSurrogate(v);
+                    p[w++] = QChar::lowSurrogate(v);
+                } else {
+                    p[w++] = char16_t(v);
+                }
+                i = end + 1;
                 continue;
             }
         }

@@ -16,6 +16,10 @@ private Q_SLOTS:
     void decode_data();
     void decode();
     void decodesEveryCode();
+    void decodesEveryCodePoint();
+    void encodeThenDecode_data();
+    void encodeThenDecode();
+    void everyCharacterComesBack();
     void encode_data();
     void encode();
     void cliRoutes_data();
@@ -33,8 +37,8 @@ void HtmlEntitiesTest::decode_data()
                                                              << "&#33;";
     QTest::newRow("below 32 stays") << "&#10;"
                                     << "&#10;";
-    QTest::newRow("above 255 stays") << "&#256;"
-                                     << "&#256;";
+    QTest::newRow("256 is its code point") << "&#256;"
+                                           << "\u0100";
     QTest::newRow("leading zero stays") << "&#065;"
                                         << "&#065;";
     QTest::newRow("hexadecimal reference stays") << "&#x41;"
@@ -45,10 +49,32 @@ void HtmlEntitiesTest::decode_data()
                                              << "A &#13;&#10;";
     QTest::newRow("128 is the euro sign of the code page") << "&#128;"
                                                            << "\u20ac";
-    QTest::newRow("UTF-16 value of the euro sign stays") << "&#8364;"
-                                                         << "&#8364;";
+    QTest::newRow("code point of the euro sign") << "&#8364;"
+                                                 << "\u20ac";
     QTest::newRow("bounds") << "&#31;&#32;&#255;&#256;"
-                            << "&#31; \u00ff&#256;";
+                            << "&#31; \u00ff\u0100";
+    QTest::newRow("last before the surrogates") << "&#55295;"
+                                                << "\ud7ff";
+    QTest::newRow("surrogate values stay") << "&#55296;&#56320;&#57343;"
+                                           << "&#55296;&#56320;&#57343;";
+    QTest::newRow("surrogate pair's halves stay") << "&#55357;&#56832;"
+                                                  << "&#55357;&#56832;";
+    QTest::newRow("first after the surrogates") << "&#57344;"
+                                                << "\ue000";
+    QTest::newRow("last of the first plane") << "&#65535;"
+                                             << "\uffff";
+    QTest::newRow("first astral code point is a pair") << "&#65536;"
+                                                       << "\U00010000";
+    QTest::newRow("astral code point") << "a&#128512;b"
+                                       << "a\U0001F600b";
+    QTest::newRow("highest code point") << "&#1114111;"
+                                        << "\U0010FFFF";
+    QTest::newRow("above the highest code point stays") << "&#1114112;&#9999999;"
+                                                        << "&#1114112;&#9999999;";
+    QTest::newRow("decoded astral text is not read again") << "&#38;#128512;"
+                                                           << "&#128512;";
+    QTest::newRow("four digits") << "&#1000;&#2555;"
+                                 << "\u03e8\u09fb";
     QTest::newRow("undefined byte as C1 control") << "&#129;"
                                                   << "\u0081";
     QTest::newRow("references in text") << "x&#65;&#66;y;"
@@ -58,10 +84,18 @@ void HtmlEntitiesTest::decode_data()
                                 << "&#+65;&#-65;";
     QTest::newRow("zero stays") << "&#0;"
                                 << "&#0;";
-    QTest::newRow("four digits stay") << "&#1000;&#2555;"
-                                      << "&#1000;&#2555;";
+    QTest::newRow("signed code point stays") << "&#-8364;&#+8364;"
+                                             << "&#-8364;&#+8364;";
+    QTest::newRow("leading zero on a code point stays") << "&#08364;&#0128512;"
+                                                        << "&#08364;&#0128512;";
+    QTest::newRow("eight digits stay") << "&#10000000;&#12834567;"
+                                       << "&#10000000;&#12834567;";
     QTest::newRow("long number stays") << "&#65535000000;"
                                        << "&#65535000000;";
+    QTest::newRow("seven digits at the end") << "&#1114111"
+                                             << "&#1114111";
+    QTest::newRow("reference after a long number") << "&#12345678&#65;"
+                                                   << "&#12345678A";
     QTest::newRow("no semicolon at the end") << "&#65"
                                              << "&#65";
     QTest::newRow("hash at the end") << "a&#"
@@ -91,6 +125,74 @@ void HtmlEntitiesTest::decodesEveryCode()
         const QString ref = QStringLiteral("&#") + QString::number(n) + u';';
         QCOMPARE(htmlDecode(ref), QString(charFromAnsi(uchar(n))));
     }
+}
+
+// Every code point from 256 up, in one text: the character itself, or the
+// reference unchanged for a surrogate value.
+void HtmlEntitiesTest::decodesEveryCodePoint()
+{
+    QString references;
+    QString expected;
+    for (char32_t v = 256; v <= 0x10FFFF; ++v) {
+        const QString ref = QStringLiteral("&#") + QString::number(quint32(v)) + u';';
+        references += ref;
+        expected += (v >= 0xD800 && v <= 0xDFFF) ? ref : QStringView(QChar::fromUcs4(v)).toString();
+    }
+    const QString got = htmlDecode(references);
+    if (got != expected) {
+        qsizetype i = 0;
+        while (i < got.size() && i < expected.size() && got.at(i) == expected.at(i))
+            ++i;
+        QFAIL(QByteArray("first difference at " + QByteArray::number(i) + ": " +
+                         visible(got.mid(i, 12)) + " for " + visible(expected.mid(i, 12)))
+                  .constData());
+    }
+}
+
+// Encoding then decoding gives back every character but controls below 32, the
+// C1 controls that the code page puts elsewhere, and lone surrogates.
+void HtmlEntitiesTest::encodeThenDecode_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("back");
+
+    const auto unit = [](char16_t u) { return QString(QChar(u)); };
+    QTest::newRow("ASCII and Latin-1") << "A z~\u00a0\u00e4\u00ff"
+                                       << "A z~\u00a0\u00e4\u00ff";
+    QTest::newRow("euro sign and beyond") << "\u20ac\u0100\ufffd\uffff"
+                                          << "\u20ac\u0100\ufffd\uffff";
+    QTest::newRow("astral characters") << "\U00010000\U0001F600\U0010FFFF"
+                                       << "\U00010000\U0001F600\U0010FFFF";
+    QTest::newRow("C1 controls the code page keeps")
+        << unit(0x81) + unit(0x8d) + unit(0x8f) + unit(0x90) + unit(0x9d)
+        << unit(0x81) + unit(0x8d) + unit(0x8f) + unit(0x90) + unit(0x9d);
+    // What does not come back.
+    QTest::newRow("controls below 32 stay references") << "a\tb\r\n"
+                                                       << "a&#9;b&#13;&#10;";
+    QTest::newRow("C1 control 80 comes back as the euro sign") << unit(0x80) << "\u20ac";
+    QTest::newRow("C1 control 9F comes back as Y diaeresis") << unit(0x9f) << "\u0178";
+    QTest::newRow("lone surrogates stay references")
+        << unit(0xd83d) + u'a' + unit(0xde00) << "&#55357;a&#56832;";
+}
+
+void HtmlEntitiesTest::encodeThenDecode()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, back);
+    QCOMPARE(visible(htmlDecode(htmlEncode(plain))), visible(back));
+}
+
+// Every character that should come back, in one text.
+void HtmlEntitiesTest::everyCharacterComesBack()
+{
+    QString text;
+    for (char32_t v = 32; v <= 0x10FFFF; ++v) {
+        const bool movedByCodePage =
+            v >= 0x80 && v <= 0x9f && v != 0x81 && v != 0x8d && v != 0x8f && v != 0x90 && v != 0x9d;
+        if (!movedByCodePage && !(v >= 0xD800 && v <= 0xDFFF))
+            text += QStringView(QChar::fromUcs4(v)).toString();
+    }
+    QVERIFY(htmlDecode(htmlEncode(text)) == text);
 }
 
 void HtmlEntitiesTest::encode_data()

@@ -203,26 +203,41 @@ QString urlHexEncode(QString text)
     return text;
 }
 
-// One left-to-right scan; what it decodes is never read again.
+// One left-to-right scan; what it decodes is never read again. At "&#": the
+// digits up to the next character that is not one, which must be ";".
 QString htmlDecode(const QString &text)
 {
     QString result;
     const qsizetype length = text.size();
     qsizetype pos = 0;
     while (pos < length) {
-        bool decoded = false;
-        for (int n = 32; n <= 255 && !decoded && text.at(pos) == u'&'; ++n) {
-            const QString reference = QStringLiteral("&#") + QString::number(n) + u';';
-            if (QStringView(text).sliced(pos).startsWith(reference)) {
-                result += charFromAnsi(uchar(n));
-                pos += reference.size();
-                decoded = true;
+        if (text.mid(pos, 2) == QStringLiteral("&#")) {
+            qsizetype end = pos + 2;
+            while (end < length && text.at(end) >= u'0' && text.at(end) <= u'9')
+                end += 1;
+            const QString digits = text.mid(pos + 2, end - pos - 2);
+            const bool wellFormed = !digits.isEmpty() && !digits.startsWith(u'0') && end < length &&
+                                    text.at(end) == u';';
+            // Past seven digits the number is above every code point.
+            const qulonglong n = wellFormed && digits.size() <= 7 ? digits.toULongLong() : 0;
+            QString decoded;
+            if (n >= 32 && n <= 255)
+                decoded = charFromAnsi(uchar(n));
+            else if (n >= 256 && n <= 0xD7FF)
+                decoded = QChar(char16_t(n));
+            else if (n >= 0xE000 && n <= 0xFFFF)
+                decoded = QChar(char16_t(n));
+            else if (n >= 0x10000 && n <= 0x10FFFF)
+                decoded = QString(QChar(char16_t(0xD800 + ((n - 0x10000) >> 10)))) +
+                          QChar(char16_t(0xDC00 + ((n - 0x10000) & 0x3FF)));
+            if (!decoded.isEmpty()) {
+                result += decoded;
+                pos = end + 1;
+                continue;
             }
         }
-        if (!decoded) {
-            result += text.at(pos);
-            pos += 1;
-        }
+        result += text.at(pos);
+        pos += 1;
     }
     return result;
 }
@@ -334,10 +349,15 @@ QStringList tokensOf(CodecId id)
                          "\u00f6", "\u00df", "\u00e9", "\u00c3", "=3D",    "%20"};
         break;
     case HtmlDecode:
-        t << QStringList{"&#", "&#", "&", "#", ";", ";", "0",   "1",   "2",      "3",      "5",
-                         "6",  "9",  "-", "+", "x", "X", "amp", "&#0", "&#065;", "&#x41;", "&amp;"};
-        for (const int n : {0,   9,   10,  31,  32,  33,  35,  38,  59,  65,  99,   100,  127,
-                            128, 129, 159, 199, 200, 250, 255, 256, 299, 999, 1000, 2550, 8364})
+        t << QStringList{"&#", "&#", "&",   "#",        ";",        ";",      "0",
+                         "1",  "2",  "3",   "5",        "6",        "9",      "4",
+                         "7",  "8",  "&#1", "&#08364;", "&#-8364;", "-",      "+",
+                         "x",  "X",  "amp", "&#0",      "&#065;",   "&#x41;", "&amp;"};
+        for (const int n :
+             {0,     9,     10,    31,    32,     33,      35,      38,      59,       65,
+              99,    100,   127,   128,   129,    159,     199,     200,     250,      255,
+              256,   299,   999,   1000,  2550,   8364,    55295,   55296,   56320,    57343,
+              57344, 65279, 65535, 65536, 128512, 1114111, 1114112, 9999999, 10000000, 12345678})
             t << QStringLiteral("&#%1;").arg(n) << QStringLiteral("&#%1").arg(n);
         break;
     case HtmlEncode:
@@ -562,17 +582,25 @@ void ReferenceHexUrlTest::examples_data()
     row("html: decoded text not read again", HtmlDecode, "&#38;#65;", "&#65;");
     row("html: decoded text not read again, lower number", HtmlDecode, "&#38;#33;", "&#33;");
     row("html: below 32", HtmlDecode, "&#10;", "&#10;");
-    row("html: above 255", HtmlDecode, "&#256;", "&#256;");
+    row("html: 256 is its code point", HtmlDecode, "&#256;", unit(0x100));
     row("html: leading zero", HtmlDecode, "&#065;", "&#065;");
     row("html: hexadecimal", HtmlDecode, "&#x41;", "&#x41;");
     row("html: named", HtmlDecode, "&amp;", "&amp;");
     row("html: sign", HtmlDecode, "&#-65;&#+65;", "&#-65;&#+65;");
     row("html: no semicolon", HtmlDecode, "&#65", "&#65");
-    row("html: four digits", HtmlDecode, "&#1000;&#2550;", "&#1000;&#2550;");
+    row("html: four digits", HtmlDecode, "&#1000;&#2550;", unit(0x3e8) + unit(0x9f6));
+    row("html: surrogate values", HtmlDecode, "&#55295;&#55296;&#57343;&#57344;",
+        unit(0xd7ff) + QStringLiteral("&#55296;&#57343;") + unit(0xe000));
+    row("html: astral", HtmlDecode, "&#65535;&#65536;&#1114111;&#1114112;",
+        unit(0xffff) + QStringLiteral("\U00010000\U0010FFFF&#1114112;"));
+    row("html: signed and zero-led code points", HtmlDecode, "&#-8364;&#+8364;&#08364;",
+        "&#-8364;&#+8364;&#08364;");
+    row("html: eight digits", HtmlDecode, "&#10000000;&#00000065;", "&#10000000;&#00000065;");
+    row("html: decoded astral text not read again", HtmlDecode, "&#38;#128512;", "&#128512;");
     row("html: ampersand before a reference", HtmlDecode, "&&#65;", "&A");
     row("html: broken reference before one", HtmlDecode, "&#&#65;", "&#A");
     row("html: encoded line", HtmlDecode, "&#65;&#32;&#13;&#10;", "A &#13;&#10;");
-    row("html: euro's code point not decoded", HtmlDecode, "&#8364;", "&#8364;");
+    row("html: euro's code point", HtmlDecode, "&#8364;", QStringLiteral("\u20ac"));
     row("html: code 128 is the euro", HtmlDecode, "&#128;", QStringLiteral("\u20ac"));
     row("html: bounds", HtmlDecode, "&#31;&#32;&#255;", QStringLiteral("&#31; \u00ff"));
     row("html: undefined byte", HtmlDecode, "&#129;", unit(0x81));
