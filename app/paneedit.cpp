@@ -219,6 +219,13 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
 {
     if (m_applying)
         return;
+    // A change that reaches the end (Qt sets the block format of an empty last
+    // line before it inserts there) counts the document's closing paragraph
+    // separator, which is no character of the display.
+    const int end = document()->characterCount() - 1;
+    const int oldEnd = end - added + removed;
+    added = qMin(added, end - position);
+    removed = qMin(removed, oldEnd - position);
     QString newDisplay = documentText(position, added);
     const QString old = oldDisplay(position, removed);
     // The document may report more than it changed; keep only the difference.

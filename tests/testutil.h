@@ -3,13 +3,57 @@
 // Small helpers shared by the test programs.
 
 #include <QByteArray>
+#include <QObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
+#include <utility>
+
 namespace vorlix::test {
+
+// The base of every test class: a Qt warning or critical message while a test
+// function runs (its init and cleanup included) fails that function, so a slip
+// that Qt only reports on stderr, such as a cursor put past the document's
+// end, cannot pass. A test class with its own init() or cleanup() calls these
+// first and last. QTest::ignoreMessage does not hide a message from it.
+class WarningsFail : public QObject
+{
+    Q_OBJECT
+
+protected Q_SLOTS:
+    void init()
+    {
+        s_messages.clear();
+        s_previous = qInstallMessageHandler(&WarningsFail::record);
+    }
+
+    void cleanup()
+    {
+        qInstallMessageHandler(s_previous);
+        const QStringList messages = std::exchange(s_messages, {});
+        if (!messages.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("Qt said: ") + messages.join(QStringLiteral(" | "))));
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        // The offscreen platform says this of every dialog it shows; it is
+        // about the platform, not about us.
+        const bool platformNotice = message == u"This plugin does not support propagateSizeHints()";
+        if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
+            !platformNotice)
+            s_messages << message;
+        if (s_previous)
+            s_previous(type, context, message); // QtTest logs it as usual
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_messages;
+};
 
 // Makes control characters visible in failure messages.
 inline QByteArray visible(const QString &s)

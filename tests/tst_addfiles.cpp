@@ -54,7 +54,7 @@ struct Message
 
 } // namespace
 
-class AddFilesTest : public QObject
+class AddFilesTest : public test::WarningsFail
 {
     Q_OBJECT
 
@@ -104,6 +104,7 @@ void AddFilesTest::initTestCase()
 
 void AddFilesTest::init()
 {
+    WarningsFail::init();
     messages.clear();
     window = std::make_unique<MainWindow>();
     window->setMessageBox([this](const QString &title, const QString &text) {
@@ -118,6 +119,7 @@ void AddFilesTest::init()
 void AddFilesTest::cleanup()
 {
     window.reset();
+    WarningsFail::cleanup();
 }
 
 void AddFilesTest::choose(const QString &selection)

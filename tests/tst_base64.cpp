@@ -49,7 +49,7 @@ struct Messages
 
 } // namespace
 
-class Base64Test : public QObject
+class Base64Test : public test::WarningsFail
 {
     Q_OBJECT
 
@@ -86,6 +86,7 @@ void Base64Test::cleanup()
 {
     b64SetAllocHook({});
     b64Init(b64StandardAlphabet());
+    WarningsFail::cleanup();
 }
 
 void Base64Test::encodeEscaped_data()

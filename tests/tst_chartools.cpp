@@ -89,7 +89,7 @@ QString cliText(const QStringList &args, const QString &input)
 
 } // namespace
 
-class CharToolsTest : public QObject
+class CharToolsTest : public test::WarningsFail
 {
     Q_OBJECT
 

@@ -14,7 +14,7 @@ using test::visible;
 
 // vorlix-cli's contract: arguments, exit codes, exact bytes through stdin and
 // stdout, and the same results as the window's route table.
-class CliTest : public QObject
+class CliTest : public test::WarningsFail
 {
     Q_OBJECT
 

@@ -6,7 +6,7 @@
 
 using namespace vorlix;
 
-class CodePageTest : public QObject
+class CodePageTest : public test::WarningsFail
 {
     Q_OBJECT
 

@@ -109,7 +109,7 @@ struct Window
 
 } // namespace
 
-class CompareTest : public QObject
+class CompareTest : public test::WarningsFail
 {
     Q_OBJECT
 

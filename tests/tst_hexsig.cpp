@@ -9,7 +9,7 @@
 using namespace vorlix;
 using vorlix::test::visible;
 
-class HexSigTest : public QObject
+class HexSigTest : public test::WarningsFail
 {
     Q_OBJECT
 

@@ -8,7 +8,7 @@
 using namespace vorlix;
 using vorlix::test::visible;
 
-class HtmlEntitiesTest : public QObject
+class HtmlEntitiesTest : public test::WarningsFail
 {
     Q_OBJECT
 

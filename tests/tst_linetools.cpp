@@ -97,7 +97,7 @@ QString randomLines(QRandomGenerator &rng, int maxLines)
 
 } // namespace
 
-class LineToolsTest : public QObject
+class LineToolsTest : public test::WarningsFail
 {
     Q_OBJECT
 

@@ -19,7 +19,7 @@ using namespace vorlix;
 using test::visible;
 
 // The real window, shown offscreen, driven through its controls.
-class MainWindowTest : public QObject
+class MainWindowTest : public test::WarningsFail
 {
     Q_OBJECT
 
@@ -47,6 +47,7 @@ private Q_SLOTS:
     void panesKeepExactText_data();
     void panesKeepExactText();
     void typingInTheMiddleOfLoneLineFeeds();
+    void returnInEmptyPaneAndOnEmptyLine();
     void copyFromOutputAcrossSoftBreak();
 
 private:
@@ -59,6 +60,7 @@ private:
 
 void MainWindowTest::init()
 {
+    WarningsFail::init();
     window = std::make_unique<MainWindow>();
     messages.clear();
     window->setMessageBox([this](const QString &title, const QString &text) {
@@ -71,6 +73,7 @@ void MainWindowTest::init()
 void MainWindowTest::cleanup()
 {
     window.reset();
+    WarningsFail::cleanup();
 }
 
 // As a user picks it: through the list, raising its change event.
@@ -440,6 +443,21 @@ void MainWindowTest::typingInTheMiddleOfLoneLineFeeds()
     QCOMPARE(visible(window->text2()->text()), visible(QStringLiteral("A\nBD\nC")));
     QTest::keyClick(pane, Qt::Key_Return);
     QCOMPARE(visible(pane->text()), visible(QStringLiteral("41\n4244\r\n\n43")));
+}
+
+// Qt reports these edits as reaching past the document's end; the pane must
+// not follow it there (the fixture fails on Qt's warning).
+void MainWindowTest::returnInEmptyPaneAndOnEmptyLine()
+{
+    PaneEdit *pane = window->text1();
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_Return);
+    QTest::keyClick(pane, Qt::Key_Return);
+    QCOMPARE(visible(pane->text()), visible(QStringLiteral("\r\n\r\n")));
+    QTest::keyClicks(pane, QStringLiteral("x"));
+    QTest::keyClick(pane, Qt::Key_Up);
+    QTest::keyClick(pane, Qt::Key_Return);
+    QCOMPARE(visible(pane->text()), visible(QStringLiteral("\r\n\r\n\r\nx")));
 }
 
 void MainWindowTest::copyFromOutputAcrossSoftBreak()

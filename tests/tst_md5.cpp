@@ -35,7 +35,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class Md5Test : public QObject
+class Md5Test : public test::WarningsFail
 {
     Q_OBJECT
 

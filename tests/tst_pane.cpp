@@ -13,7 +13,7 @@ using namespace vorlix;
 using test::visible;
 
 // A shown pane, as the window has it.
-class PaneTest : public QObject
+class PaneTest : public test::WarningsFail
 {
     Q_OBJECT
 
@@ -52,6 +52,7 @@ private:
 
 void PaneTest::init()
 {
+    WarningsFail::init();
     pane = new PaneEdit;
     pane->resize(600, 200);
     pane->show();
@@ -62,6 +63,7 @@ void PaneTest::cleanup()
 {
     delete pane;
     pane = nullptr;
+    WarningsFail::cleanup();
 }
 
 void PaneTest::select(int from, int to)
@@ -221,6 +223,12 @@ void PaneTest::typingSplices_data()
                                              << "ab";
     QTest::newRow("typing into an empty pane") << QString() << 0 << 0 << "hi\rthere"
                                                << "hi\r\nthere";
+    QTest::newRow("Enter in an empty pane") << QString() << 0 << 0 << "\r\r"
+                                            << "\r\n\r\n";
+    QTest::newRow("Enter on an empty line") << QStringLiteral("a\r\n\r\nb") << 2 << 2 << "\r"
+                                            << "a\r\n\r\n\r\nb";
+    QTest::newRow("Enter on an empty last line") << QStringLiteral("a\n") << 2 << 2 << "\rx"
+                                                 << "a\n\r\nx";
 }
 
 void PaneTest::typingSplices()

@@ -353,7 +353,7 @@ QByteArray shown(const std::optional<QString> &s)
 
 } // namespace
 
-class ReferenceBase64RegTest : public QObject
+class ReferenceBase64RegTest : public test::WarningsFail
 {
     Q_OBJECT
 
@@ -393,6 +393,7 @@ void ReferenceBase64RegTest::cleanup()
 {
     b64Init(b64StandardAlphabet());
     refInit(b64StandardAlphabet());
+    WarningsFail::cleanup();
 }
 
 // The worked examples, held against both the product and the reference:

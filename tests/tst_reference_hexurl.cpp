@@ -464,7 +464,7 @@ void addCodecRows()
 
 } // namespace
 
-class ReferenceHexUrlTest : public QObject
+class ReferenceHexUrlTest : public test::WarningsFail
 {
     Q_OBJECT
 

@@ -598,7 +598,7 @@ QString randomInput(QRandomGenerator &rng, Format f, bool loneSurrogates)
 
 } // namespace
 
-class ReferenceToolsTest : public QObject
+class ReferenceToolsTest : public test::WarningsFail
 {
     Q_OBJECT
 

@@ -22,7 +22,7 @@ const QString lineBreak = QStringLiteral(",\\\r\n  ");
 
 } // namespace
 
-class RegHexTest : public QObject
+class RegHexTest : public test::WarningsFail
 {
     Q_OBJECT
 

@@ -53,7 +53,7 @@ QStringList cliArgs(const QString &slug, bool encode, bool escape)
 
 } // namespace
 
-class RoundTripTest : public QObject
+class RoundTripTest : public test::WarningsFail
 {
     Q_OBJECT
 

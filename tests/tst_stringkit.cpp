@@ -6,7 +6,7 @@
 
 using namespace vorlix;
 
-class StringKitTest : public QObject
+class StringKitTest : public test::WarningsFail
 {
     Q_OBJECT
 

@@ -25,7 +25,7 @@ void selectFormat(MainWindow &window, const QString &listText)
 
 } // namespace
 
-class SumCompareTest : public QObject
+class SumCompareTest : public test::WarningsFail
 {
     Q_OBJECT
 

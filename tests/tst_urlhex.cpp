@@ -7,7 +7,7 @@
 using namespace vorlix;
 using vorlix::test::visible;
 
-class UrlHexTest : public QObject
+class UrlHexTest : public test::WarningsFail
 {
     Q_OBJECT
 
