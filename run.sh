@@ -2,9 +2,9 @@
 # Installs what is missing, builds, and opens the window.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default
+./scripts/setup.sh run
+cmake --preset app >/dev/null
+cmake --build --preset app
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "run.sh: no display (DISPLAY is not set); run it in a desktop session, or under xvfb-run." >&2
     exit 1

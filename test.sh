@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
+./scripts/setup.sh test
 cmake --preset default -DVORLIX_WERROR="${VORLIX_WERROR:-ON}" >/dev/null
 cmake --build --preset default
 # GUI tests run offscreen; one check drives a real window under Xvfb.

@@ -1,4 +1,5 @@
 #include "app/allocator.h"
+#include "app/desktopidentity.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char *argv[])
 {
     vorlix::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
+    vorlix::setUpDesktopIdentity();
     vorlix::MainWindow window;
     window.show();
     return QApplication::exec();

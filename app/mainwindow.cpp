@@ -234,24 +234,22 @@ void MainWindow::showMessage(const QString &title, const QString &text)
 void MainWindow::coFormatClick()
 {
     curFormat = qint32(m_coFormat->currentIndex());
-    m_ckHex->setEnabled(true);
     m_laCompare->hide();
     m_btAdd->setEnabled(false);
     if (curFormat == fmtSumCompare) {
         m_laCompare->show();
-        m_ckHex->setEnabled(false);
-        m_ckHex->setChecked(true);
         m_btAdd->setEnabled(true);
     } else if (curFormat == fmtCompare) {
         m_laCompare->show();
         m_laCompare->setText(QString());
         setLabelColor(palette().color(QPalette::Window));
-    } else if (curFormat == fmtCount || curFormat == fmtLower || curFormat == fmtUpper ||
-               curFormat == fmtTrim || curFormat == fmtUniq || curFormat == fmtRevLines ||
-               curFormat == fmtLines2Tab || curFormat == fmtMd5) {
-        m_ckHex->setEnabled(false);
-        m_ckHex->setChecked(true);
     }
+    // A one-way format ticks and locks the direction; the route table says
+    // which formats are one-way.
+    const bool forced = routes()[size_t(curFormat)].forced;
+    m_ckHex->setEnabled(!forced);
+    if (forced)
+        m_ckHex->setChecked(true);
     ckHexClick();
 }
 

@@ -1,7 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those missing.
+# Installs the Debian packages a set of work needs, only those missing.
+# usage: setup.sh [run|test]
+#   run   what building and opening the window needs (./run.sh)
+#   test  that, and what every test, the benchmarks and the package need
+#         (./test.sh; the default)
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev libbenchmark-dev xvfb xauth xdotool xclip)
+set_name=${1:-test}
+run_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev)
+test_packages=(libbenchmark-dev xvfb xauth xdotool xclip
+    desktop-file-utils appstream lintian dpkg-dev file man-db)
+case $set_name in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: setup.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

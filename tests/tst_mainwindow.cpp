@@ -1,3 +1,4 @@
+#include "app/desktopidentity.h"
 #include "app/mainwindow.h"
 #include "app/paneedit.h"
 #include "app/routes.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void focusOrderAndAccessKeys();
     void formatRules_data();
     void formatRules();
+    void routeTableLocksDirection();
     void forcedFormatFromEncodeConvertsUpperPane();
     void freeFormatAfterForcedStaysTicked();
     void compareClearsLabel();
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void typingInTheMiddleOfLoneLineFeeds();
     void returnInEmptyPaneAndOnEmptyLine();
     void copyFromOutputAcrossSoftBreak();
+    void desktopIdentity();
 
 private:
     void selectFormat(Format format);
@@ -225,6 +228,27 @@ void MainWindowTest::formatRules()
         QCOMPARE(baseColor(forced ? window->text1() : window->text2()), window->inputColor());
         selectFormat(Format::Hex);
         window->ckHex()->setChecked(true);
+    }
+}
+
+// The window takes "forced" from the route table, so a format added there
+// needs nothing in the window; and a format without an encode direction has
+// to lock the box, or the user could pick a direction that does nothing.
+void MainWindowTest::routeTableLocksDirection()
+{
+    for (const Route &route : routes()) {
+        const char *slug = route.slug;
+        QCOMPARE(route.forced, route.encode == nullptr);
+        selectFormat(Format::Hex);
+        window->ckHex()->setChecked(false);
+        selectFormat(route.format);
+        QVERIFY2(window->ckHex()->isEnabled() == !route.forced, slug);
+        QVERIFY2(window->ckHex()->isChecked() == route.forced, slug);
+        if (!route.forced) {
+            window->ckHex()->setChecked(true);
+            window->ckHex()->setChecked(false);
+            QVERIFY2(!window->ckHex()->isChecked(), slug);
+        }
     }
 }
 
@@ -477,6 +501,30 @@ void MainWindowTest::copyFromOutputAcrossSoftBreak()
     out->setTextCursor(c);
     out->copy();
     QCOMPARE(QApplication::clipboard()->text(), out->text().mid(1000, 100));
+}
+
+// Docks and task bars find the desktop entry by this name and show the
+// window's icon: the drawn mark in every size, not an empty icon.
+void MainWindowTest::desktopIdentity()
+{
+    setUpDesktopIdentity();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.vorlix.Vorlix"));
+    const QIcon icon = window->windowIcon();
+    for (int size : {16, 32, 48, 256})
+        QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                 qPrintable(QString::number(size)));
+    const QImage image =
+        icon.pixmap(QSize(48, 48)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), QSize(48, 48));
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0); // rounded corner
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    // The frame, the upper pane and the grey of the output pane.
+    for (QRgb colour : {qRgb(0x2b, 0x5f, 0x7a), qRgb(0xf4, 0xf7, 0xf9), qRgb(0xc0, 0xc0, 0xc0)})
+        QVERIFY2(colours.contains(colour), qPrintable(QString::number(colour, 16)));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop and a
+# packager see: the files in their places, the desktop entry and metainfo
+# validators, the man pages and the bash completion, then the Debian package
+# and lintian on it.
+# usage: install_check.sh BUILD_DIR
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+id=org.example.vorlix.Vorlix
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+for tool in desktop-file-validate appstreamcli lintian dpkg-deb dpkg-shlibdeps man; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh test installs it)"; exit 1; }
+done
+
+prefix=$work/usr
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected=(
+    bin/vorlix
+    bin/vorlix-cli
+    share/applications/$id.desktop
+    share/metainfo/$id.metainfo.xml
+    share/icons/hicolor/scalable/apps/$id.svg
+    share/man/man1/vorlix.1.gz
+    share/man/man1/vorlix-cli.1.gz
+    share/bash-completion/completions/vorlix-cli
+    share/doc/vorlix/copyright
+    share/doc/vorlix/changelog.gz
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+for f in "${expected[@]}"; do
+    [ -s "$prefix/$f" ] || fail "not installed: $f"
+done
+[ -x "$prefix/bin/vorlix" ] && [ -x "$prefix/bin/vorlix-cli" ] || fail "programs not executable"
+
+desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop entry"
+grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "desktop entry names another icon"
+grep -qx 'Categories=Utility;TextTools;' "$prefix/share/applications/$id.desktop" || fail "categories"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo"
+for tag in "<id>$id</id>" '<project_license>MIT</project_license>' '<release version="0.0.11"' \
+    '<content_rating' '<screenshot '; do
+    grep -qF "$tag" "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo lacks $tag"
+done
+
+# Every name vorlix-cli knows is in its man page and in the completion.
+mapfile -t names < <("$prefix/bin/vorlix-cli" --list | cut -f1)
+[ ${#names[@]} -ge 16 ] || fail "vorlix-cli --list printed ${#names[@]} names"
+page=$(MANWIDTH=200 man -l "$prefix/share/man/man1/vorlix-cli.1.gz" 2>"$work/man.err")
+[ ! -s "$work/man.err" ] || fail "man page warnings: $(cat "$work/man.err")"
+completions=$(
+    PATH="$prefix/bin:$PATH"
+    # shellcheck source=/dev/null
+    source "$prefix/share/bash-completion/completions/vorlix-cli"
+    COMP_WORDS=(vorlix-cli '')
+    COMP_CWORD=1
+    _vorlix_cli
+    printf '%s\n' "${COMPREPLY[@]}"
+)
+for name in "${names[@]}" sumfiles; do
+    grep -qE "^ +$name\b" <<<"$page" || grep -qE "\b$name\b" <<<"$page" || fail "man page lacks $name"
+    grep -qx "$name" <<<"$completions" || fail "completion lacks $name"
+done
+options=$(
+    source "$prefix/share/bash-completion/completions/vorlix-cli"
+    COMP_WORDS=(vorlix-cli base64 --)
+    COMP_CWORD=2
+    _vorlix_cli
+    printf '%s\n' "${COMPREPLY[@]}"
+)
+[ "$(sort <<<"$options" | tr '\n' ' ')" = "--encode --no-escape " ] || fail "format options: $options"
+MANWIDTH=200 man -l "$prefix/share/man/man1/vorlix.1.gz" >/dev/null 2>"$work/man.err"
+[ ! -s "$work/man.err" ] || fail "man page warnings: $(cat "$work/man.err")"
+
+# The package, from the same build.
+(cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || {
+    cat "$work/cpack.log"
+    fail "cpack"
+}
+deb=$(find "$work/pkg" -maxdepth 1 -name 'vorlix_*.deb' | head -n 1)
+if [ -n "$deb" ]; then
+    dpkg-deb -c "$deb" >"$work/contents"
+    for f in "${expected[@]}"; do
+        grep -q " \./usr/$f\$" "$work/contents" || fail "package lacks /usr/$f"
+    done
+    info=$(dpkg-deb -f "$deb" Package Version Section Maintainer Depends Description)
+    echo "$info"
+    for field in 'Package: vorlix' 'Version: 0.0.11' 'Section: utils' 'Maintainer: ' \
+        'Depends: .*libqt6widgets6' 'Depends: .*libc6'; do
+        grep -qE "^$field" <<<"$info" || fail "package control lacks $field"
+    done
+    lintian --fail-on error --tag-display-limit 0 --info "$deb" || fail "lintian"
+else
+    fail "no package built"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "install and package: ok"
