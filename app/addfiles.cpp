@@ -1,7 +1,6 @@
 #include "app/addfiles.h"
 
 #include "app/paneedit.h"
-#include "checksum/md5.h"
 #include "checksum/sumcompare.h"
 #include "text/stringkit.h"
 
@@ -12,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
 
 namespace vorlix {
 
@@ -29,6 +30,9 @@ const QString appTitle = QStringLiteral("Vorlix");
 
 // The dialog's bar counts per mille of the current file, so files past 2 GiB fit.
 constexpr int progressSteps = 1000;
+
+// Room for the chooser's Name, Size, Type and Date columns side by side.
+constexpr QSize chooserSize(900, 520);
 
 // The folder every path lies in, walking up from the first path's folder; the
 // names are what follows it. A dialog selection normally shares one folder.
@@ -100,6 +104,18 @@ private:
 
 } // namespace
 
+QString dataSizeText(qint64 bytes)
+{
+    constexpr qint64 step = 1000;
+    if (bytes < step)
+        return QLocale().formattedDataSize(bytes, 0, QLocale::DataSizeSIFormat);
+    qint64 unit = step;
+    while (bytes / unit >= step && unit <= std::numeric_limits<qint64>::max() / step / step)
+        unit *= step;
+    const int decimals = bytes < 10 * unit ? 1 : 0;
+    return QLocale().formattedDataSize(bytes, decimals, QLocale::DataSizeSIFormat);
+}
+
 QString selectionText(const QString &folder, const QStringList &names)
 {
     QString out;
@@ -126,9 +142,11 @@ QStringList selectionPaths(const QString &selection)
     return paths;
 }
 
-QString chooseFilesToSum(QWidget *owner)
+QString chooseFilesToSum(QWidget *owner, const QString &folder)
 {
-    QFileDialog dialog(owner, QStringLiteral("Select file(s) to md5sum..."), QString(),
+    const QString start =
+        folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::homePath() : folder;
+    QFileDialog dialog(owner, QStringLiteral("Select file(s) to md5sum..."), start,
                        QStringLiteral("All Files (*)"));
     // Qt's own dialog: a platform one may ignore the options below and keep a
     // recent-documents list.
@@ -136,21 +154,24 @@ QString chooseFilesToSum(QWidget *owner)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setFilter(dialog.filter() | QDir::Hidden | QDir::System);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(dialog.size().expandedTo(chooserSize));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : selectionOf(files);
 }
 
-void addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int progressDelayMs,
-              const AddFilesMessage &message)
+QString addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int progressDelayMs,
+                 const AddFilesMessage &message)
 {
     const QPointer<PaneEdit> target(pane);
     QElapsedTimer clock;
     clock.start();
     // Guarded: closing the window while events are processed deletes its children.
     QPointer<QProgressDialog> dialog;
-    QStringList unreadable;
+    QStringList refused;
+    QString lastAdded;
 
     // Shows where the selection is once it has taken a while and lets the
     // window process its events; false when the user has cancelled.
@@ -166,12 +187,11 @@ void addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int prog
             dialog->show();
         }
         if (dialog && !dialog->wasCanceled()) {
-            dialog->setLabelText(QStringLiteral("%1\n(file %2 of %3)\n%4 of %5 bytes")
+            dialog->setLabelText(QStringLiteral("%1\n(file %2 of %3)\n%4 of %5")
                                      .arg(QFileInfo(paths[index]).fileName())
                                      .arg(index + 1)
                                      .arg(paths.size())
-                                     .arg(done)
-                                     .arg(total));
+                                     .arg(dataSizeText(done), dataSizeText(total)));
             dialog->setValue(total > 0 ? int(done * progressSteps / total) : 0);
         }
         QCoreApplication::processEvents();
@@ -180,26 +200,28 @@ void addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int prog
 
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString &path = paths[i];
-        const FileDigest d =
-            md5File(path, [&](qint64 done, qint64 total) { return breathe(i, done, total); });
-        if (d.status == MDStatus::Cancelled)
+        const FileSumLine sum =
+            fileSumLine(QFile::encodeName(path), path,
+                        [&](qint64 done, qint64 total) { return breathe(i, done, total); });
+        if (sum.status == FileSumLine::Cancelled)
             break;
-        if (d.status == MDStatus::Unreadable) {
-            unreadable.append(QStringLiteral("%1: %2").arg(path, d.error));
+        if (sum.status == FileSumLine::Refused) {
+            refused.append(QStringLiteral("%1: %2").arg(path, sum.reason));
         } else {
             // Setting the pane runs the report at once, before the next file.
-            target->setText(appendSumLine(target->text(), sumLine(d.digest, path)));
+            target->setText(appendSumLine(target->text(), sum.line));
+            lastAdded = path;
         }
         if (i + 1 < paths.size() && !breathe(i + 1, 0, QFileInfo(paths[i + 1]).size()))
             break;
     }
     delete dialog.data();
 
-    if (!unreadable.isEmpty() && message && !target.isNull()) {
-        message(appTitle, QStringLiteral("These files could not be read; no line was added for "
-                                         "them:\n") +
-                              unreadable.join(QStringLiteral("\n")));
+    if (!refused.isEmpty() && message && !target.isNull()) {
+        message(appTitle, QStringLiteral("No line was added for these files:\n") +
+                              refused.join(QStringLiteral("\n")));
     }
+    return lastAdded;
 }
 
 void watchFileDrops(QWidget *window, std::function<bool()> enabled,

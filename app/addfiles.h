@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -26,20 +27,29 @@ QStringList selectionPaths(const QString &selection);
 
 // The command's modal file chooser, owned by `owner`: non-native, title
 // "Select file(s) to md5sum...", one filter that shows every file, several
-// existing files, hidden files listed. Returns the selection text.
-QString chooseFilesToSum(QWidget *owner);
+// existing files, hidden files listed, the detail view wide enough for its
+// columns. It opens in `folder`, or the home folder when that is empty or
+// gone. Returns the selection text.
+QString chooseFilesToSum(QWidget *owner, const QString &folder);
+
+// A byte count as people read it: "999 bytes", "6.3 MB", "594 MB", "3.2 GB"
+// (decimal units; one decimal below ten units), in the default locale.
+QString dataSizeText(qint64 bytes);
 
 using AddFilesMessage = std::function<void(const QString &title, const QString &text)>;
 
-// Appends one checksum line per readable file to `pane`, in order; setting the
-// pane re-runs its report after each line, and pending events are processed
-// between files and chunks. A file that cannot be read gets no line; after the
-// selection one message (title "Vorlix") names each such file with the
-// system's reason. Once the selection has run `progressDelayMs`, a progress
-// dialog owned by `owner` shows the file and bytes done; its Cancel stops
-// after the current chunk: that file gets no line, lines already added stay.
-void addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int progressDelayMs,
-              const AddFilesMessage &message);
+// Appends one checksum line per file to `pane`, in order (fileSumLine);
+// setting the pane re-runs its report after each line, and pending events are
+// processed between files and chunks. A file refused there (unreadable, not a
+// regular file, changed while read, a line break in its name) gets no line;
+// after the selection one message (title "Vorlix") names each such file with
+// its reason. Once the selection has run `progressDelayMs`, a progress dialog
+// owned by `owner` shows the file ("file i of n", from 1) and the bytes done;
+// its Cancel stops after the current chunk: that file gets no line, lines
+// already added stay. Returns the path of the last file that got a line, or
+// an empty text.
+QString addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int progressDelayMs,
+                 const AddFilesMessage &message);
 
 // Lets files dropped onto `window` (or any of its child widgets) be added
 // while `enabled()` holds: a drop carrying local files calls `add` with their

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -85,7 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_messageBox([this](const QString &title, const QString &text) {
         QMessageBox::warning(this, title, text, QMessageBox::Ok);
     })
-    , m_fileChooser([this] { return chooseFilesToSum(this); })
+    , m_fileChooser([this] { return chooseFilesToSum(this, m_chooserFolder); })
 {
     setObjectName(QStringLiteral("fmMain"));
     setGeometry(106, 133, px(9795), px(4575));
@@ -290,8 +291,11 @@ void MainWindow::btAddClick()
 
 void MainWindow::addPaths(const QStringList &paths)
 {
-    addFiles(this, m_text1, paths, m_progressDelay,
-             [this](const QString &title, const QString &text) { showMessage(title, text); });
+    const QString last =
+        addFiles(this, m_text1, paths, m_progressDelay,
+                 [this](const QString &title, const QString &text) { showMessage(title, text); });
+    if (!last.isEmpty())
+        m_chooserFolder = QFileInfo(last).absolutePath();
 }
 
 // The decode path (upper pane to lower) or the encode path (lower to upper):

@@ -87,6 +87,8 @@ private:
     MessageBoxFn m_messageBox;
     FileChooserFn m_fileChooser;
     int m_progressDelay = 500;
+    // Where the default chooser opens: the folder of the last file added.
+    QString m_chooserFolder;
 
     QColor colInput;
     QColor colOutput;

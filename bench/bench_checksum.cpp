@@ -55,7 +55,7 @@ QString bigFile()
 QString fileDigest(const QString &path)
 {
     std::array<char, mdDigits + 1> buffer{};
-    if (MDFile(path, buffer.data()) != MDStatus::Ok)
+    if (MDFile(QFile::encodeName(path), buffer.data()) != MDStatus::Ok)
         return {};
     return QString::fromLatin1(buffer.data(), mdDigits);
 }

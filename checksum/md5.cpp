@@ -2,6 +2,8 @@
 
 #include "text/codepage.h"
 
+#include <QFile>
+
 #include <array>
 
 namespace vorlix {
@@ -41,14 +43,19 @@ QString textMd5(const QString &whole)
     return md5Bytes(bytes, 0, bytes.size());
 }
 
-FileDigest md5File(const QString &path, const MDProgress &progress)
+FileDigest md5File(const QByteArray &nativePath, const MDProgress &progress)
 {
     ResultBuffer buffer = freshBuffer();
     FileDigest out;
-    out.status = MDFile(path, buffer.data(), progress, &out.error);
+    out.status = MDFile(nativePath, buffer.data(), progress, &out.error);
     if (out.status == MDStatus::Ok)
         out.digest = digestText(buffer);
     return out;
+}
+
+FileDigest md5File(const QString &path, const MDProgress &progress)
+{
+    return md5File(QFile::encodeName(path), progress);
 }
 
 } // namespace vorlix

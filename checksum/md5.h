@@ -20,12 +20,16 @@ struct FileDigest
 {
     MDStatus status = MDStatus::Unreadable;
     QString digest; // 32 characters when status is Ok, else empty
-    QString error;  // the system's reason when Unreadable
+    QString error;  // why there is no digest, unless Ok or Cancelled
 };
 
-// The digest of a file's whole content. The path goes to the file system as
-// given, with no code page round trip, so any file name works. `progress` is
-// called after every chunk and may stop the digest (status Cancelled).
+// The digest of a file's whole content, as MDFile reads it (regular files
+// only, refused when changed while read). `progress` is called after every
+// chunk and may stop the digest (status Cancelled).
+FileDigest md5File(const QByteArray &nativePath, const MDProgress &progress = {});
+
+// The same for a path as the toolkit holds it: its file system bytes are
+// QFile::encodeName's, with no code page round trip, so any file name works.
 FileDigest md5File(const QString &path, const MDProgress &progress = {});
 
 } // namespace vorlix

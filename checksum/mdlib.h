@@ -4,6 +4,7 @@
 // of QCryptographicHash (MD5, RFC 1321). Digits are lower case, as md5sum
 // writes them.
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,8 @@ void MDStringFix(const char *data, qsizetype length, char *result);
 enum class MDStatus {
     Ok,
     Unreadable, // could not be opened or read through to its end
+    NotRegular, // a directory, FIFO, device or socket: refused unread
+    Changed,    // its size or modification time changed while it was read
     Cancelled,  // the progress callback asked to stop
 };
 
@@ -32,11 +35,15 @@ enum class MDStatus {
 // (as it was when opened); returning false stops the digest.
 using MDProgress = std::function<bool(qint64 done, qint64 total)>;
 
-// Writes the MD5 of the whole content of the file at `path` as 32 hex digits
-// over result[0..31], reading it chunk by chunk. The path goes to the file
-// system as given. Unless Ok, the buffer is left untouched and `error` (when
-// given) receives the system's reason for an unreadable file.
-MDStatus MDFile(const QString &path, char *result, const MDProgress &progress = {},
+// Writes the MD5 of the whole content of the file at `nativePath` (the bytes
+// the file system knows it by, no code page round trip) as 32 hex digits over
+// result[0..31], reading it chunk by chunk. Only a regular file is read: the
+// file is opened without blocking (a FIFO with no writer returns at once) and
+// anything else is refused before its first byte. A file whose size or
+// modification time differs after the last chunk from when it was opened is
+// refused as Changed: its digest would be of neither version. Unless Ok, the
+// buffer is left untouched and `error` (when given) receives the reason.
+MDStatus MDFile(const QByteArray &nativePath, char *result, const MDProgress &progress = {},
                 QString *error = nullptr);
 
 } // namespace vorlix

@@ -1,5 +1,6 @@
 #include "checksum/sumcompare.h"
 
+#include "checksum/md5.h"
 #include "text/codepage.h"
 #include "text/stringkit.h"
 
@@ -98,12 +99,35 @@ QString sumLine(const QString &digest, const QString &path)
 
 QString appendSumLine(const QString &list, const QString &line)
 {
+    qsizetype start = 0;
+    while (start < list.size() && list.at(start) == u' ')
+        ++start;
     QString out;
-    out.reserve(list.size() + 2 + line.size());
-    out += list;
+    out.reserve(list.size() - start + 2 + line.size());
+    out += QStringView(list).sliced(start);
     out += crLf;
     out += line;
-    return trimSpaces32(out);
+    return out;
+}
+
+FileSumLine fileSumLine(const QByteArray &nativePath, const QString &shownPath,
+                        const MDProgress &progress)
+{
+    FileSumLine out;
+    if (nativePath.contains('\r') || nativePath.contains('\n')) {
+        out.reason = QStringLiteral("the name holds a line break");
+        return out;
+    }
+    const FileDigest d = md5File(nativePath, progress);
+    if (d.status == MDStatus::Cancelled) {
+        out.status = FileSumLine::Cancelled;
+    } else if (d.status != MDStatus::Ok) {
+        out.reason = d.error;
+    } else {
+        out.status = FileSumLine::Added;
+        out.line = sumLine(d.digest, shownPath);
+    }
+    return out;
 }
 
 } // namespace vorlix

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "checksum/mdlib.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace vorlix {
@@ -20,7 +23,23 @@ QString chksum(const QString &sInput);
 QString sumLine(const QString &digest, const QString &path);
 
 // A checksum list with `line` appended after a CR LF, then trimmed of spaces
-// at both ends (an empty list thus begins with an empty line).
+// at its start (an empty list thus begins with an empty line). The end is not
+// trimmed: it is the new line's path, and a name may end in a space.
 QString appendSumLine(const QString &list, const QString &line);
+
+struct FileSumLine
+{
+    enum Status { Added, Refused, Cancelled };
+    Status status = Refused;
+    QString line;   // the checksum line when Added
+    QString reason; // why there is no line when Refused
+};
+
+// The checksum line of the file at `nativePath` (its file system bytes),
+// written with `shownPath` as its path. A name holding a CR or LF is refused
+// unread: its line would be two lines of a checksum list. Otherwise the file
+// is digested as md5File does, and refused for the same reasons.
+FileSumLine fileSumLine(const QByteArray &nativePath, const QString &shownPath,
+                        const MDProgress &progress = {});
 
 } // namespace vorlix

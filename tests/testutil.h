@@ -3,14 +3,23 @@
 // Small helpers shared by the test programs.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace vorlix::test {
 
@@ -147,6 +156,22 @@ inline CliRun runCli(const QStringList &args, const QByteArray &input = {})
             p.readAllStandardError()};
 }
 
+// Runs a /bin/sh script, for what QProcess cannot set up: closed or full
+// standard streams, limits, argument bytes that are not UTF-8. The script
+// finds vorlix-cli in "$VORLIX_CLI".
+inline CliRun runShell(const QString &script, const QString &workingDirectory = {})
+{
+    QProcess p;
+    if (!workingDirectory.isEmpty())
+        p.setWorkingDirectory(workingDirectory);
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    p.waitForStarted();
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
 // What vorlix-cli writes for a result: UTF-8, each lone surrogate as U+FFFD
 // (UTF-8 cannot hold one).
 inline QByteArray asCliWrites(QString text)
@@ -159,6 +184,84 @@ inline QByteArray asCliWrites(QString text)
     }
     return text.toUtf8();
 }
+
+// Permissions mean nothing to root, and CI runs as root. The outcome of
+// running one test function again (`testAndRow`: "function" or
+// "function:row") as the unprivileged user nobody, from a copy of this test
+// program in a fresh folder that user owns (its home and temporary folder).
+struct UnprivilegedRun
+{
+    bool done = false; // false: not root, or this already is that run
+    bool passed = false;
+    QByteArray output;
+};
+
+inline UnprivilegedRun rerunAsUnprivileged(const QString &testAndRow)
+{
+    const char *marker = "VORLIX_UNPRIVILEGED_RUN";
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet(marker))
+        return {};
+    constexpr uid_t nobody = 65534;
+    UnprivilegedRun run;
+    run.done = true;
+    QTemporaryDir home;
+    const QString program =
+        home.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!home.isValid() || !QFile::copy(QCoreApplication::applicationFilePath(), program) ||
+        ::chown(QFile::encodeName(home.path()).constData(), nobody, nobody) != 0 ||
+        ::chown(QFile::encodeName(program).constData(), nobody, nobody) != 0) {
+        run.output = "cannot prepare a folder for the unprivileged user";
+        return run;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
+        env.insert(QString::fromLatin1(name), home.path());
+    env.insert(QString::fromLatin1(marker), QStringLiteral("1"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+             QStringLiteral("--clear-groups"), program, testAndRow});
+    if (!p.waitForStarted()) {
+        run.output = "setpriv could not start: " + p.errorString().toUtf8();
+        return run;
+    }
+    p.waitForFinished(120000);
+    run.output = p.readAll();
+    run.passed =
+        p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && !run.output.contains("SKIP");
+    return run;
+}
+
+// Calls `seen` with each object that gets an event of `type` anywhere under
+// `target` (an application-wide filter when that is qApp), while it lives.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject *target, QEvent::Type type, std::function<void(QObject *)> seen)
+        : m_target(target)
+        , m_type(type)
+        , m_seen(std::move(seen))
+    {
+        m_target->installEventFilter(this);
+    }
+    ~EventWatch() override { m_target->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen(watched);
+        return false;
+    }
+
+private:
+    QObject *m_target;
+    QEvent::Type m_type;
+    std::function<void(QObject *)> m_seen;
+};
 
 // The test suite of RFC 1321, appendix A.5: columns "message" and "digest".
 inline void addRfc1321Rows()

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,9 +22,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vorlix;
 using test::visible;
@@ -71,13 +79,20 @@ private Q_SLOTS:
     void folderEndingInSeparator();
     void sameFileTwiceIsOkGroup();
     void unreadableFilesGetMessageNoLine();
+    void namesKeptExactly();
     void anyNumberOfFiles();
     void progressDialogOnlyWhenSlow();
+    void progressCountsFilesAndSizes();
+    void dataSizes_data();
+    void dataSizes();
     void cancelInProgressDialog();
     void dropFilesWhileSumCompare();
     void dropIgnoredInOtherFormats();
     void realChooser();
+    void chooserStartsWhereFilesWereAdded();
+    void cliSumFiles_data();
     void cliSumFiles();
+    void cliSumFilesNameNotUtf8();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -100,6 +115,11 @@ void AddFilesTest::initTestCase()
     QVERIFY(writeFile(path(QStringLiteral("c \u0142\u00f3d\u017a.txt")), "charlie"));
     QVERIFY(writeFile(path(QStringLiteral(".hidden")), "hotel"));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+    QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600) == 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("zero"))));
+    for (const char *name :
+         {"line\nbreak", "cr\rname", " spaced name ", "tab\tname", "back\\slash", "-v", "--", "-"})
+        QVERIFY(writeFile(path(QString::fromUtf8(name)), name));
 }
 
 void AddFilesTest::init()
@@ -240,36 +260,58 @@ void AddFilesTest::sameFileTwiceIsOkGroup()
                                           QStringLiteral("\r\n") + line + QStringLiteral("\r\n"));
 }
 
+// Every file that gets no line is named in the one message with its reason;
+// the others are still added, and nothing blocks or reads forever.
 void AddFilesTest::unreadableFilesGetMessageNoLine()
 {
-    QStringList names = {QStringLiteral("a.txt"), QStringLiteral("missing.txt"),
-                         QStringLiteral("folder"), QStringLiteral("b.txt")};
-    QStringList reasons = {QStringLiteral("No such file or directory"),
-                           QStringLiteral("Is a directory")};
+    // Permissions are no obstacle to root: then this runs again as nobody.
+    if (const auto rerun =
+            test::rerunAsUnprivileged(QStringLiteral("unreadableFilesGetMessageNoLine"));
+        rerun.done) {
+        QVERIFY2(rerun.passed, rerun.output.constData());
+        return;
+    }
     const QString locked = path(QStringLiteral("locked.txt"));
     QVERIFY(writeFile(locked, "secret"));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
-    if (QFile probe(locked); !probe.open(QIODevice::ReadOnly)) {
-        names.insert(2, QStringLiteral("locked.txt"));
-        reasons.append(QStringLiteral("Permission denied"));
-    } // else root: permission is no obstacle, the other two cases still run
+    const QStringList names = {
+        QStringLiteral("a.txt"),       QStringLiteral("missing.txt"), QStringLiteral("locked.txt"),
+        QStringLiteral("folder"),      QStringLiteral("fifo"),        QStringLiteral("zero"),
+        QStringLiteral("line\nbreak"), QStringLiteral("cr\rname"),    QStringLiteral("b.txt")};
+    const QStringList refused = {
+        path(QStringLiteral("missing.txt")) + QStringLiteral(": No such file or directory"),
+        locked + QStringLiteral(": Permission denied"),
+        path(QStringLiteral("folder")) + QStringLiteral(": not a regular file (a directory)"),
+        path(QStringLiteral("fifo")) + QStringLiteral(": not a regular file (a named pipe)"),
+        path(QStringLiteral("zero")) + QStringLiteral(": not a regular file (a character device)"),
+        path(QStringLiteral("line\nbreak")) + QStringLiteral(": the name holds a line break"),
+        path(QStringLiteral("cr\rname")) + QStringLiteral(": the name holds a line break")};
 
     choose(selectionText(dir.path(), names));
     clickAdd();
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(window->text1()->text(),
              QStringLiteral("\r\n") + lineOf("alpha", path(QStringLiteral("a.txt"))) +
                  QStringLiteral("\r\n") + lineOf("bravo", path(QStringLiteral("b.txt"))));
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, QStringLiteral("Vorlix"));
-    const QString text = messages[0].text;
-    QVERIFY2(text.contains(path(QStringLiteral("missing.txt")) + QStringLiteral(": ") + reasons[0]),
-             qPrintable(text));
-    QVERIFY2(text.contains(path(QStringLiteral("folder")) + QStringLiteral(": ") + reasons[1]),
-             qPrintable(text));
-    if (reasons.size() == 3)
-        QVERIFY2(text.contains(locked + QStringLiteral(": ") + reasons[2]), qPrintable(text));
-    QVERIFY(!text.contains(path(QStringLiteral("a.txt"))));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(messages[0].text,
+             QStringLiteral("No line was added for these files:\n") + refused.join(u'\n'));
+}
+
+// Apart from a line break, a name reaches its line as it is: spaces at its
+// end, TABs, backslashes, and names that look like options.
+void AddFilesTest::namesKeptExactly()
+{
+    const QStringList names = {QStringLiteral("-v"), QStringLiteral("tab\tname"),
+                               QStringLiteral("back\\slash"), QStringLiteral(" spaced name ")};
+    choose(selectionText(dir.path(), names));
+    clickAdd();
+    QString expected;
+    for (const QString &name : names)
+        expected += QStringLiteral("\r\n") + lineOf(name.toUtf8(), path(name));
+    QCOMPARE(visible(window->text1()->text()), visible(expected));
+    QVERIFY(messages.isEmpty());
 }
 
 // The old dialog's buffer held 13000 characters of selection; this one holds any.
@@ -296,20 +338,88 @@ void AddFilesTest::anyNumberOfFiles()
 
 void AddFilesTest::progressDialogOnlyWhenSlow()
 {
+    // Seen when shown, whenever that is: no polling, no clock.
     bool seen = false;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this,
-            [&] { seen = seen || window->findChild<QProgressDialog *>() != nullptr; });
-    watch.start(0);
+    test::EventWatch shown(qApp, QEvent::Show, [&](QObject *o) {
+        seen = seen || qobject_cast<QProgressDialog *>(o) != nullptr;
+    });
     choose(selectionText(dir.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    window->setProgressDelay(24 * 3600 * 1000); // never slow enough
     clickAdd();
     QCOMPARE(window->text1()->text().count(QStringLiteral(" md5:")), 2);
-    QVERIFY(!seen); // well under half a second
+    QVERIFY(!seen);
 
     window->setProgressDelay(0);
     clickAdd();
     QVERIFY(seen);
     QCOMPARE(window->findChild<QProgressDialog *>(), nullptr); // gone when done
+}
+
+// The label names the file being read, counts files from 1 and gives sizes
+// as people read them.
+void AddFilesTest::progressCountsFilesAndSizes()
+{
+    QLocale::setDefault(QLocale::c());
+    QTemporaryDir three;
+    QVERIFY(writeFile(three.filePath(QStringLiteral("one.txt")), "1"));
+    QVERIFY(writeFile(three.filePath(QStringLiteral("two.bin")), QByteArray(2500000, 't')));
+    QVERIFY(writeFile(three.filePath(QStringLiteral("three.txt")), "333"));
+    window->setProgressDelay(0);
+    QStringList labels;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const auto *dialog = window->findChild<QProgressDialog *>();
+        if (dialog && (labels.isEmpty() || labels.last() != dialog->labelText()))
+            labels.append(dialog->labelText());
+    });
+    watch.start(0);
+    choose(selectionText(three.path(), {QStringLiteral("one.txt"), QStringLiteral("two.bin"),
+                                        QStringLiteral("three.txt")}));
+    clickAdd();
+    watch.stop();
+
+    const QStringList possible = {QStringLiteral("one.txt\n(file 1 of 3)\n1 bytes of 1 bytes"),
+                                  QStringLiteral("two.bin\n(file 2 of 3)\n0 bytes of 2.5 MB"),
+                                  QStringLiteral("two.bin\n(file 2 of 3)\n1.0 MB of 2.5 MB"),
+                                  QStringLiteral("two.bin\n(file 2 of 3)\n2.1 MB of 2.5 MB"),
+                                  QStringLiteral("two.bin\n(file 2 of 3)\n2.5 MB of 2.5 MB"),
+                                  QStringLiteral("three.txt\n(file 3 of 3)\n0 bytes of 3 bytes"),
+                                  QStringLiteral("three.txt\n(file 3 of 3)\n3 bytes of 3 bytes")};
+    qsizetype at = 0;
+    for (const QString &label : labels) {
+        const qsizetype found = possible.indexOf(label, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("unexpected or out of order: ") + label +
+                                        QStringLiteral("\nall: ") + labels.join(u'|')));
+        at = found;
+    }
+    for (const char *file : {"(file 1 of 3)", "(file 2 of 3)", "(file 3 of 3)"}) {
+        QVERIFY2(labels.join(u'|').contains(QString::fromLatin1(file)),
+                 qPrintable(labels.join(u'|')));
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+void AddFilesTest::dataSizes_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << "0 bytes";
+    QTest::newRow("below a kilobyte") << qint64(999) << "999 bytes";
+    QTest::newRow("a kilobyte") << qint64(1000) << "1.0 kB";
+    QTest::newRow("a mebibyte is 1.0 MB") << qint64(1048576) << "1.0 MB";
+    QTest::newRow("ten units: no decimal") << qint64(10000000) << "10 MB";
+    QTest::newRow("594 MB") << qint64(594000000) << "594 MB";
+    QTest::newRow("3.2 GB") << qint64(3200000000) << "3.2 GB";
+    QTest::newRow("a terabyte and a half") << qint64(1500000000000) << "1.5 TB";
+}
+
+void AddFilesTest::dataSizes()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(dataSizeText(bytes), text);
+    QLocale::setDefault(QLocale::system());
 }
 
 void AddFilesTest::cancelInProgressDialog()
@@ -341,7 +451,7 @@ void AddFilesTest::cancelInProgressDialog()
     watch.stop();
 
     QVERIFY2(!labelAtCancel.isEmpty(), "no progress dialog with the big file was seen");
-    QVERIFY2(labelAtCancel.contains(QStringLiteral("bytes")), qPrintable(labelAtCancel));
+    QVERIFY2(labelAtCancel.contains(QStringLiteral("(file 2 of 3)")), qPrintable(labelAtCancel));
     // The line already added stays; the file being digested and the rest get none.
     QCOMPARE(window->text1()->text(),
              QStringLiteral("\r\n") + lineOf("first", big.filePath(QStringLiteral("first.txt"))));
@@ -416,34 +526,115 @@ void AddFilesTest::realChooser()
              visible(text).constData());
 }
 
-// The lines the add-file command would append, one per readable file.
+void AddFilesTest::chooserStartsWhereFilesWereAdded()
+{
+    QString firstFolder;
+    QString secondFolder;
+    bool columnsFit = false;
+    const auto answer = [&](QString *folder, const QString &pick) {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        *folder = dialog->directory().absolutePath();
+        // The detail view shows its columns whole.
+        if (auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+            int wanted = 0;
+            for (int c = 0; c < view->header()->count(); ++c)
+                wanted += view->header()->sectionSizeHint(c);
+            columnsFit = view->isVisible() && view->header()->count() >= 4 &&
+                         wanted <= view->viewport()->width();
+        }
+        if (pick.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(pick);
+        static_cast<QDialog *>(dialog)->accept();
+    };
+    QTimer::singleShot(0, this, [&] { answer(&firstFolder, QStringLiteral("a.txt")); });
+    clickAdd();
+    QTimer::singleShot(0, this, [&] { answer(&secondFolder, QString()); });
+    clickAdd();
+    QCOMPARE(firstFolder, QDir::homePath());
+    QCOMPARE(secondFolder, QDir(dir.path()).absolutePath());
+    QVERIFY(columnsFit);
+}
+
+void AddFilesTest::cliSumFiles_data()
+{
+    QTest::addColumn<QStringList>("names");   // relative to the test folder
+    QTest::addColumn<QStringList>("added");   // the names that get a line
+    QTest::addColumn<QStringList>("refused"); // stderr, after "vorlix-cli: "
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("every readable file, in order")
+        << QStringList{"b.txt", "a.txt"} << QStringList{"b.txt", "a.txt"} << QStringList{} << 0;
+    QTest::newRow("a file that cannot be read gets a message")
+        << QStringList{"b.txt", "missing.txt", "a.txt"} << QStringList{"b.txt", "a.txt"}
+        << QStringList{"missing.txt: No such file or directory"} << 1;
+    QTest::newRow("folder, FIFO, /dev/zero refused unread")
+        << QStringList{"folder", "fifo", "zero", "a.txt"} << QStringList{"a.txt"}
+        << QStringList{"folder: not a regular file (a directory)",
+                       "fifo: not a regular file (a named pipe)",
+                       "zero: not a regular file (a character device)"}
+        << 1;
+    QTest::newRow("a line break in the name")
+        << QStringList{"line\nbreak", "cr\rname", "a.txt"} << QStringList{"a.txt"}
+        << QStringList{"line\\nbreak: the name holds a line break",
+                       "cr\\rname: the name holds a line break"}
+        << 1;
+    // After the word sumfiles nothing is an option, as with "sumfiles *".
+    QTest::newRow("names that look like options")
+        << QStringList{"-v", "--", "-", "a.txt"} << QStringList{"-v", "--", "-", "a.txt"}
+        << QStringList{} << 0;
+    QTest::newRow("every other name exactly")
+        << QStringList{" spaced name ", "tab\tname", "back\\slash"}
+        << QStringList{" spaced name ", "tab\tname", "back\\slash"} << QStringList{} << 0;
+}
+
+// The lines the add-file command would append, one per file it adds; one
+// message on stderr for each file it refuses.
 void AddFilesTest::cliSumFiles()
 {
-    const QString a = path(QStringLiteral("a.txt"));
-    const QString b = path(QStringLiteral("b.txt"));
-    const QString missing = path(QStringLiteral("missing.txt"));
-    const QString folder = path(QStringLiteral("folder"));
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, refused);
+    QFETCH(int, exitCode);
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(qEnvironmentVariable("VORLIX_CLI"), QStringList{QStringLiteral("sumfiles")} + names);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(60000));
+    QString expectedOut;
+    for (const QString &name : added) {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        expectedOut += lineOf(f.readAll(), name) + u'\n';
+    }
+    QString expectedErr;
+    for (const QString &message : refused)
+        expectedErr += QStringLiteral("vorlix-cli: ") + message + u'\n';
+    QCOMPARE(visible(QString::fromUtf8(p.readAllStandardOutput())), visible(expectedOut));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), expectedErr);
+    QCOMPARE(p.exitCode(), exitCode);
+}
 
-    const auto run = test::runCli({QStringLiteral("sumfiles"), b, missing, a, folder});
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(QString::fromUtf8(run.out),
-             lineOf("bravo", b) + QStringLiteral("\n") + lineOf("alpha", a) + QStringLiteral("\n"));
-    const QStringList errors = QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(errors.size(), 2);
-    QVERIFY2(errors[0].contains(missing + QStringLiteral(": No such file or directory")),
-             qPrintable(errors[0]));
-    QVERIFY2(errors[1].contains(folder + QStringLiteral(": Is a directory")),
-             qPrintable(errors[1]));
-
-    const auto ok = test::runCli({QStringLiteral("sumfiles"), a});
-    QCOMPARE(ok.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(ok.out), lineOf("alpha", a) + QStringLiteral("\n"));
-    QVERIFY(ok.err.isEmpty());
-
-    const auto none = test::runCli({QStringLiteral("sumfiles")});
-    QCOMPARE(none.exitCode, 2);
-    QVERIFY(none.out.isEmpty());
-    QVERIFY(!none.err.isEmpty());
+// Opened by the bytes the shell gave; the line shows each byte that is not
+// UTF-8 as U+FFFD.
+void AddFilesTest::cliSumFilesNameNotUtf8()
+{
+    QTemporaryDir odd;
+    const QByteArray native = QFile::encodeName(odd.path()) + "/n\xff";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+    ::close(fd);
+    const auto run = test::runShell(
+        QStringLiteral(R"sh("$VORLIX_CLI" sumfiles "$(printf 'n\377')")sh"), odd.path());
+    ::unlink(native.constData()); // the temporary folder cannot name it to remove it
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("9dd4e461268c8034f5c8564e155c67a6 md5:n\xef\xbf\xbd\n"));
+    QCOMPARE(run.exitCode, 0);
 }
 
 QTEST_MAIN(AddFilesTest)

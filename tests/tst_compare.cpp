@@ -378,13 +378,15 @@ void CompareTest::cli_data()
     QTest::addColumn<QByteArray>("upper");
     QTest::addColumn<QByteArray>("lower");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("IDENT") << QByteArray("abc") << QByteArray("abc") << QByteArray("IDENT\n");
+    QTest::addColumn<int>("exitCode"); // as cmp: 0 only when the same
+    QTest::newRow("IDENT") << QByteArray("abc") << QByteArray("abc") << QByteArray("IDENT\n") << 0;
     QTest::newRow("case, astral") << QByteArray("\xF0\x90\x90\x80")
-                                  << QByteArray("\xF0\x90\x90\xA8") << QByteArray("case\n");
+                                  << QByteArray("\xF0\x90\x90\xA8") << QByteArray("case\n") << 1;
     QTest::newRow("ws, bytes as they stand")
-        << QByteArray("x\r\ny") << QByteArray("x y") << QByteArray("ws\n");
-    QTest::newRow("ws-case") << QByteArray("A\tB ") << QByteArray("a b") << QByteArray("ws-case\n");
-    QTest::newRow("diff") << QByteArray("a b") << QByteArray("ab") << QByteArray("diff\n");
+        << QByteArray("x\r\ny") << QByteArray("x y") << QByteArray("ws\n") << 1;
+    QTest::newRow("ws-case") << QByteArray("A\tB ") << QByteArray("a b") << QByteArray("ws-case\n")
+                             << 1;
+    QTest::newRow("diff") << QByteArray("a b") << QByteArray("ab") << QByteArray("diff\n") << 1;
 }
 
 void CompareTest::cli()
@@ -392,6 +394,7 @@ void CompareTest::cli()
     QFETCH(QByteArray, upper);
     QFETCH(QByteArray, lower);
     QFETCH(QByteArray, expected);
+    QFETCH(int, exitCode);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString upperPath = dir.filePath(QStringLiteral("upper.txt"));
@@ -402,7 +405,7 @@ void CompareTest::cli()
         f.write(bytes);
     }
     const auto r = vorlix::test::runCli({QStringLiteral("compare"), upperPath, lowerPath});
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(r.out, expected);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -15,7 +16,12 @@
 #include <QTest>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vorlix;
 using test::visible;
@@ -52,6 +58,9 @@ private Q_SLOTS:
     void fileProgressAndCancel();
     void unreadableFileGivesReason_data();
     void unreadableFileGivesReason();
+    void fileChangedWhileRead_data();
+    void fileChangedWhileRead();
+    void nameThatIsNotUtf8();
     void windowTextMd5();
     void cliMd5();
 
@@ -172,7 +181,7 @@ void Md5Test::fileProgressAndCancel()
     buffer.fill(' ');
     int calls = 0;
     const MDStatus stopped =
-        MDFile(path, buffer.data(), [&](qint64, qint64) { return ++calls < 2; });
+        MDFile(QFile::encodeName(path), buffer.data(), [&](qint64, qint64) { return ++calls < 2; });
     QCOMPARE(stopped, MDStatus::Cancelled);
     QCOMPARE(calls, 2); // stops right after the chunk that asked
     QCOMPARE(QByteArray(buffer.data(), 32), QByteArray(32, ' '));
@@ -182,40 +191,113 @@ void Md5Test::fileProgressAndCancel()
 void Md5Test::unreadableFileGivesReason_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "no-such-file"
-                             << "No such file or directory";
-    QTest::newRow("directory") << "a-folder"
-                               << "Is a directory";
-    QTest::newRow("no permission") << "locked"
-                                   << "Permission denied";
+    const int unreadable = int(MDStatus::Unreadable);
+    const int notRegular = int(MDStatus::NotRegular);
+    QTest::newRow("missing") << "no-such-file" << unreadable << "No such file or directory";
+    QTest::newRow("no permission") << "locked" << unreadable << "Permission denied";
+    QTest::newRow("directory") << "a-folder" << notRegular << "not a regular file (a directory)";
+    // Opened without blocking: with no writer, a FIFO would hang a plain open.
+    QTest::newRow("FIFO without a writer")
+        << "a-fifo" << notRegular << "not a regular file (a named pipe)";
+    // Endless: read, it would never end.
+    QTest::newRow("/dev/zero") << "/dev/zero" << notRegular
+                               << "not a regular file (a character device)";
 }
 
 void Md5Test::unreadableFileGivesReason()
 {
     QFETCH(QString, name);
+    QFETCH(int, status);
     QFETCH(QString, reason);
-    const QString path = dir.filePath(name);
+    if (name == u"locked") {
+        const auto rerun =
+            test::rerunAsUnprivileged(QStringLiteral("unreadableFileGivesReason:no permission"));
+        if (rerun.done) {
+            QVERIFY2(rerun.passed, rerun.output.constData());
+            return;
+        }
+    }
+    const QString path = name.startsWith(u'/') ? name : dir.filePath(name);
     if (name == u"a-folder") {
         QVERIFY(QDir(dir.path()).mkpath(name));
+    } else if (name == u"a-fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 || errno == EEXIST);
     } else if (name == u"locked") {
         QVERIFY(writeFile(path, "secret"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-        QFile probe(path);
-        if (probe.open(QIODevice::ReadOnly))
-            QSKIP("this user reads files without permission (root)");
     }
     std::array<char, 33> buffer;
     buffer.fill(' ');
     QString error;
-    QCOMPARE(MDFile(path, buffer.data(), {}, &error), MDStatus::Unreadable);
-    QVERIFY2(error.contains(reason, Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(int(MDFile(QFile::encodeName(path), buffer.data(), {}, &error)), status);
+    QCOMPARE(error, reason);
     QCOMPARE(QByteArray(buffer.data(), 32), QByteArray(32, ' '));
 
     const FileDigest d = md5File(path);
-    QCOMPARE(d.status, MDStatus::Unreadable);
+    QCOMPARE(int(d.status), status);
     QVERIFY(d.digest.isEmpty());
-    QVERIFY2(d.error.contains(reason, Qt::CaseInsensitive), qPrintable(d.error));
+    QCOMPARE(d.error, reason);
+}
+
+void Md5Test::fileChangedWhileRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("grown") << "append";
+    QTest::newRow("truncated") << "truncate";
+    QTest::newRow("rewritten in place, same size") << "rewrite";
+}
+
+// The file changes after its first chunk: its digest would be of neither
+// version, so there is none.
+void Md5Test::fileChangedWhileRead()
+{
+    QFETCH(QString, change);
+    const QString path = dir.filePath(QStringLiteral("changing.bin"));
+    const QByteArray data(3 * mdChunkSize, 'c');
+    QVERIFY(writeFile(path, data));
+    // An old modification time, so a rewrite within the same clock tick shows.
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1),
+                            QFileDevice::FileModificationTime));
+    old.close();
+
+    bool changed = false;
+    const FileDigest d = md5File(path, [&](qint64, qint64) {
+        if (changed)
+            return true;
+        changed = true;
+        QFile f(path);
+        if (change == u"truncate")
+            return f.resize(mdChunkSize / 2);
+        if (!f.open(QIODevice::ReadWrite))
+            return false;
+        if (change == u"append")
+            f.seek(f.size());
+        return f.write("xyz") == 3;
+    });
+    QVERIFY(changed);
+    QCOMPARE(d.status, MDStatus::Changed);
+    QCOMPARE(d.error, QStringLiteral("changed while being read"));
+    QVERIFY(d.digest.isEmpty());
+}
+
+void Md5Test::nameThatIsNotUtf8()
+{
+    // A name as a file system may hold it: no UTF-8 decodes these bytes.
+    const QByteArray native = QFile::encodeName(dir.path()) + "/n\xff\xfe.txt";
+    {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+        ::close(fd);
+    }
+    const FileDigest d = md5File(native);
+    ::unlink(native.constData()); // the temporary folder cannot name it to remove it
+    QCOMPARE(d.status, MDStatus::Ok);
+    QCOMPARE(d.digest, QStringLiteral("9dd4e461268c8034f5c8564e155c67a6")); // md5 of "x"
 }
 
 void Md5Test::windowTextMd5()

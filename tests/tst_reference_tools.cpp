@@ -1273,8 +1273,9 @@ void ReferenceToolsTest::cliCompare()
             f.write(text.toUtf8());
         }
         const auto run = vorlix::test::runCli({QStringLiteral("compare"), upperPath, lowerPath});
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QByteArray(captions[int(ref::compText(a, b))]) + '\n');
+        const QByteArray caption = captions[int(ref::compText(a, b))];
+        QCOMPARE(run.out, caption + '\n');
+        QCOMPARE(run.exitCode, caption == "IDENT" ? 0 : 1);
     }
 }
 

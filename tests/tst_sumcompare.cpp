@@ -144,25 +144,32 @@ void SumCompareTest::groupScanMatchesFullScan()
 void SumCompareTest::sumLines_data()
 {
     QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("result");
-    const QString line =
-        sumLine(QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"), QStringLiteral("/tmp/a b"));
-    QTest::newRow("line layout") << QString()
+    const QString digest = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+    const QString line = digest + QStringLiteral(" md5:/tmp/a b");
+    QTest::newRow("line layout") << QString() << "/tmp/a b"
                                  << "\r\nd41d8cd98f00b204e9800998ecf8427e md5:/tmp/a b";
     QTest::newRow("appended after CR LF") << "x"
+                                          << "/tmp/a b"
                                           << "x\r\n" + line;
     QTest::newRow("spaces at the start go") << "  x "
+                                            << "/tmp/a b"
                                             << "x \r\n" + line;
     QTest::newRow("TAB at the start stays") << "\tx"
+                                            << "/tmp/a b"
                                             << "\tx\r\n" + line;
+    QTest::newRow("a name's spaces at its end stay") << "x"
+                                                     << "/tmp/b  "
+                                                     << "x\r\n" + digest + " md5:/tmp/b  ";
 }
 
 void SumCompareTest::sumLines()
 {
     QFETCH(QString, list);
+    QFETCH(QString, path);
     QFETCH(QString, result);
-    const QString line =
-        sumLine(QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"), QStringLiteral("/tmp/a b"));
+    const QString line = sumLine(QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"), path);
     QCOMPARE(appendSumLine(list, line), result);
 }
 
