@@ -1,7 +1,8 @@
 // Checksums: a 256 MB file digested beside md5sum on the same file, the peak
 // memory that takes, "Text md5sum" on a large pane, and the checksum list
-// compare on 200,000 lines beside sort.
+// compare on 10, 64 and 128 MB beside sort.
 
+#include "app/allocator.h"
 #include "checksum/md5.h"
 #include "checksum/mdlib.h"
 #include "checksum/sumcompare.h"
@@ -10,9 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -60,52 +59,6 @@ QString fileDigest(const QString &path)
     return QString::fromLatin1(buffer.data(), mdDigits);
 }
 
-// Runs a tool to its end; the seconds it took, or -1.
-double runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr)
-{
-    QProcess p;
-    p.setProcessEnvironment([] {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        return env;
-    }());
-    if (!out)
-        p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return -1;
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    if (out)
-        *out = p.readAllStandardOutput();
-    return seconds;
-}
-
-struct Beside
-{
-    double ours = 0;   // seconds of our runs, all iterations
-    double theirs = 0; // seconds of the tool's runs
-};
-
-// Each iteration times one run of `ours` (the iteration's manual time) and
-// one run of the tool beside it.
-template <typename Ours>
-Beside timeBeside(benchmark::State &state, Ours ours, const QString &tool, const QStringList &args)
-{
-    Beside total;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        ours();
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        total.ours += seconds;
-        total.theirs += runTool(tool, args);
-    }
-    return total;
-}
-
 // Peak resident memory since the last reset, in KiB.
 qint64 peakRssKiB()
 {
@@ -131,7 +84,7 @@ void fileDigestVsMd5sum(benchmark::State &state)
 {
     const QString path = bigFile();
     QByteArray theirs;
-    if (path.isEmpty() || runTool(QStringLiteral("md5sum"), {path}, &theirs) < 0) {
+    if (path.isEmpty() || bench::runTool(QStringLiteral("md5sum"), {path}, &theirs) < 0) {
         state.SkipWithError("no test file or no md5sum");
         return;
     }
@@ -139,8 +92,9 @@ void fileDigestVsMd5sum(benchmark::State &state)
         state.SkipWithError("digest differs from md5sum's");
         return;
     }
-    const Beside t = timeBeside(state, [&path] { benchmark::DoNotOptimize(fileDigest(path)); },
-                                QStringLiteral("md5sum"), {path});
+    const bench::Beside t =
+        bench::timeBeside(state, [&path] { benchmark::DoNotOptimize(fileDigest(path)); },
+                          QStringLiteral("md5sum"), {path});
     const double mb = double(fileSize) / 1e6 * double(state.iterations());
     state.counters["ours_MB/s"] = mb / t.ours;
     state.counters["md5sum_MB/s"] = mb / t.theirs;
@@ -187,36 +141,38 @@ void qtHashPeer(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bench::tenMB);
 }
 
-// 200,000 checksum lines, one in ten with a twin elsewhere in the list.
-QString sumList()
+// About `size` characters of checksum lines with short names, one in ten
+// with a twin elsewhere in the list: the digests tie on their first units
+// past 65,536 lines, as real lists do.
+QString sumList(qsizetype size)
 {
     QRandomGenerator rng(200000);
     QString list;
-    for (int i = 0; i < sumLines; ++i) {
-        const int id = i % 10 == 0 ? int(rng.bounded(sumLines)) : i;
+    list.reserve(size + 64);
+    for (int i = 0; list.size() < size; ++i) {
+        const int id = i % 10 == 0 && i > 0 ? int(rng.bounded(i)) : i;
         const QByteArray digest =
             QCryptographicHash::hash(QByteArray::number(id), QCryptographicHash::Md5).toHex();
-        list += QString::fromLatin1(digest) + QStringLiteral(" md5:/home/user/data/file-") +
-                QString::number(i) + QStringLiteral(".dat\r\n");
+        list += QString::fromLatin1(digest);
+        list += QStringLiteral(" md5:f");
+        list += QString::number(i);
+        list += QStringLiteral("\r\n");
     }
     return list;
 }
 
+// range(0): the list's size in MiB of characters; sort gets the same lines.
 void chksumVsSort(benchmark::State &state)
 {
-    const QString list = sumList();
+    const QString list = sumList(state.range(0) * bench::oneMB);
     const QString path = workDir().filePath(QStringLiteral("sums.txt"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(list.toUtf8()) < 0) {
-            state.SkipWithError("cannot write the list");
-            return;
-        }
+    if (!bench::writeUtf8(path, list)) {
+        state.SkipWithError("cannot write the list");
+        return;
     }
-    const Beside t = timeBeside(state, [&list] { benchmark::DoNotOptimize(chksum(list)); },
-                                QStringLiteral("sort"), {path});
-    state.counters["sort_ms"] = t.theirs * 1000 / double(state.iterations());
-    state.counters["times_sort"] = t.ours / t.theirs;
+    const bench::Beside t = bench::timeBeside(
+        state, [&list] { benchmark::DoNotOptimize(chksum(list)); }, QStringLiteral("sort"), {path});
+    bench::reportBeside(state, t, "sort");
 }
 
 } // namespace
@@ -225,9 +181,16 @@ BENCHMARK(fileDigestVsMd5sum)->UseManualTime()->Iterations(5)->Unit(benchmark::k
 BENCHMARK(fileDigestPeakMemory)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(textMd5Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(qtHashPeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(chksumVsSort)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(chksumVsSort)
+    ->Arg(10)
+    ->Arg(64)
+    ->Arg(128)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    keepFreedMemoryForReuse(); // as the window runs them
     return bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

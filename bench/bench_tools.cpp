@@ -11,8 +11,6 @@
 #include "benchutil.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -80,43 +78,23 @@ const QString &wordsText()
     return text;
 }
 
-void uniqMillionLines(benchmark::State &state)
+// uniqText on a million short lines (about 10 MB) beside `sort -u` on the
+// same lines, LF-separated. range(0): 0 = sort's default threads, 1 = one.
+void uniqVsSortU(benchmark::State &state)
 {
     const QString text = shortLines().join(QStringLiteral("\r\n"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(uniqText(text));
-    state.SetItemsProcessed(state.iterations() * millionLines);
-}
-
-// The same lines, LF-separated, through the system's sort in the C locale.
-void sortUniqMillionLines(benchmark::State &state)
-{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lines.txt"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("cannot write the input file");
-            return;
-        }
-        f.write(shortLines().join(u'\n').toUtf8() + '\n');
+    if (!bench::writeUtf8(path, shortLines().join(u'\n') + u'\n')) {
+        state.SkipWithError("cannot write the input file");
+        return;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    QStringList args{QStringLiteral("-u")};
+    QStringList args{QStringLiteral("-u"), path};
     if (state.range(0) == 1)
         args << QStringLiteral("--parallel=1");
-    for (auto _ : state) {
-        QProcess sort;
-        sort.setProcessEnvironment(env);
-        sort.setStandardInputFile(path);
-        sort.setStandardOutputFile(QProcess::nullDevice());
-        sort.start(QStringLiteral("sort"), args);
-        if (!sort.waitForFinished(-1) || sort.exitCode() != 0) {
-            state.SkipWithError("sort -u failed");
-            return;
-        }
-    }
+    const bench::Beside t = bench::timeBeside(
+        state, [&text] { benchmark::DoNotOptimize(uniqText(text)); }, QStringLiteral("sort"), args);
+    bench::reportBeside(state, t, "sort");
     state.SetItemsProcessed(state.iterations() * millionLines);
 }
 
@@ -184,9 +162,12 @@ void compareWs(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(uniqMillionLines)->Unit(benchmark::kMillisecond)->UseRealTime();
-// range(0): 0 = sort's default threads, 1 = one thread.
-BENCHMARK(sortUniqMillionLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(uniqVsSortU)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(plainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(count)->Unit(benchmark::kMillisecond);
 BENCHMARK(lower)->Unit(benchmark::kMillisecond);

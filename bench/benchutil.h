@@ -2,9 +2,15 @@
 
 // Inputs and the main routine shared by the benchmark programs.
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace vorlix::bench {
 
@@ -32,6 +38,73 @@ inline QString linesText(qsizetype size)
                            : QChar(char16_t(u'a' + col % 26));
     }
     return s;
+}
+
+// Writes `text` as UTF-8 to `path`; false when that fails.
+inline bool writeUtf8(const QString &path, const QString &text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0;
+}
+
+// Runs a tool to its end in the C locale, its output discarded unless `out`
+// is given; the seconds it took, or -1.
+inline double runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+    if (!out)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return seconds;
+}
+
+struct Beside
+{
+    double ours = 0;   // seconds of our runs, all iterations
+    double theirs = 0; // seconds of the tool's runs; negative when one failed
+};
+
+// Each iteration times one run of `ours` (the iteration's manual time) and
+// one run of the tool beside it; for benchmarks registered with UseManualTime.
+template <typename Ours>
+Beside timeBeside(benchmark::State &state, Ours ours, const QString &tool, const QStringList &args)
+{
+    Beside total;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ours();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        total.ours += seconds;
+        const double theirs = runTool(tool, args);
+        total.theirs = (theirs < 0 || total.theirs < 0) ? -1 : total.theirs + theirs;
+    }
+    return total;
+}
+
+// The counters of a run beside a tool: the tool's time per run and ours as a
+// multiple of it.
+inline void reportBeside(benchmark::State &state, const Beside &t, const char *tool)
+{
+    if (t.theirs <= 0) {
+        state.SkipWithError("the tool beside failed");
+        return;
+    }
+    const double runs = double(state.iterations());
+    state.counters[std::string(tool) + "_ms"] = t.theirs * 1000 / runs;
+    state.counters["ours_ms"] = t.ours * 1000 / runs;
+    state.counters["times_" + std::string(tool)] = t.ours / t.theirs;
 }
 
 // Runs the registered benchmarks inside an application object of type App

@@ -2,6 +2,9 @@
 
 #include "text/codepage.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <vector>
 
 namespace vorlix {
@@ -110,63 +113,300 @@ bool strGreater(const QString &a, const QString &b, bool descending)
     return descending ? c < 0 : c > 0;
 }
 
-quint64 sortPrefix(QStringView text)
+std::vector<QStringView> nonEmptyLines(QStringView text)
 {
-    quint64 key = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        key = (key << 16) | (i < text.size() ? text[i].unicode() : 0u);
-    return key;
+    std::vector<QStringView> lines;
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    const auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        // Most blocks hold no break: tested all at once, which vectorises.
+        constexpr qsizetype block = 16;
+        if (i + block <= n) {
+            bool any = false;
+            for (qsizetype k = 0; k < block; ++k)
+                any |= isBreak(p[i + k]);
+            if (!any) {
+                i += block;
+                continue;
+            }
+        }
+        for (const qsizetype end = qMin(n, i + block); i < end; ++i) {
+            if (!isBreak(p[i]))
+                continue;
+            if (i > start)
+                lines.emplace_back(p + start, i - start);
+            start = i + 1;
+        }
+    }
+    if (n > start)
+        lines.emplace_back(p + start, n - start);
+    return lines;
 }
 
 namespace {
-// A line with its first four code units packed in order, so most steps of the
-// sort compare two integers in one array instead of following two pointers.
-struct SortItem
+
+// A text's code units from a depth on, packed into one integer: each unit as
+// unit + 1 in `bits` bits, `perKey` of them, the first most significant, and
+// 0 for a unit past the end. Past-the-end sorts below every unit, so where two
+// keys differ they order the texts as the ordinal compare does; where they are
+// equal and the last unit is past the end, the texts are equal.
+struct KeyShape
 {
-    quint64 prefix;
-    QString text;
+    int bits;
+    int perKey;
 };
 
-// The order of strGreater: a missing unit counts as 0, below every unit, so
-// differing prefixes decide as the full compare would.
-bool itemGreater(const SortItem &a, const SortItem &b, bool descending)
+// As narrow as the highest unit allows: nine units a key for ASCII, eight for
+// Latin-1, three or four for other text.
+KeyShape keyShapeFor(const std::vector<QStringView> &texts)
 {
-    if (a.prefix != b.prefix)
-        return descending ? a.prefix < b.prefix : a.prefix > b.prefix;
-    return strGreater(a.text, b.text, descending);
+    char16_t top = 0;
+    for (const QStringView t : texts) {
+        const char16_t *p = t.utf16();
+        const qsizetype n = t.size();
+        for (qsizetype i = 0; i < n; ++i)
+            top = p[i] > top ? p[i] : top;
+    }
+    const int bits = std::bit_width(unsigned(top) + 1u);
+    return {bits, 64 / bits};
 }
+
+quint64 keyAt(QStringView text, qsizetype depth, KeyShape shape)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    quint64 key = 0;
+    for (int i = 0; i < shape.perKey; ++i) {
+        const qsizetype at = depth + i;
+        key = (key << shape.bits) | (at < n ? quint64(p[at]) + 1 : 0);
+    }
+    return key;
+}
+
+struct Keyed
+{
+    quint64 key;
+    qsizetype index;
+};
+
+bool keyLess(const Keyed &a, const Keyed &b)
+{
+    return a.key < b.key;
+}
+
+// Below this a comparison sort beats the radix passes' fixed cost.
+constexpr qsizetype radixFrom = 1024;
+
+// Past this many keys one pass on the highest byte that differs first splits
+// them into buckets small enough for the cache; the byte passes then stream
+// a bucket, not the whole array, through memory.
+constexpr qsizetype splitFrom = qsizetype(1) << 16;
+
+unsigned digitOf(const Keyed &k, int byte)
+{
+    return unsigned(k.key >> (8 * byte)) & 0xFFu;
+}
+
+void sortKeys(Keyed *items, qsizetype n, std::vector<Keyed> &scratch);
+
+// Radix sort on the keys, a byte a pass, least significant first (stable); a
+// byte that is the same in every key is skipped.
+void radixSort(Keyed *items, qsizetype n, std::vector<Keyed> &scratch)
+{
+    if (qsizetype(scratch.size()) < n)
+        scratch.resize(size_t(n));
+    std::array<std::array<qsizetype, 256>, 8> counts{};
+    for (qsizetype i = 0; i < n; ++i) {
+        for (int b = 0; b < 8; ++b)
+            ++counts[size_t(b)][digitOf(items[i], b)];
+    }
+    const auto same = [&](int b) { return counts[size_t(b)][digitOf(items[0], b)] == n; };
+    const auto toStarts = [](std::array<qsizetype, 256> &count) {
+        qsizetype sum = 0;
+        for (qsizetype &c : count) {
+            const qsizetype here = c;
+            c = sum;
+            sum += here;
+        }
+    };
+
+    if (n >= splitFrom) {
+        int top = 7;
+        while (top >= 0 && same(top))
+            --top;
+        if (top < 0)
+            return;
+        std::array<qsizetype, 256> &count = counts[size_t(top)];
+        toStarts(count);
+        const std::array<qsizetype, 256> starts = count;
+        for (qsizetype i = 0; i < n; ++i)
+            scratch[size_t(count[digitOf(items[i], top)]++)] = items[i];
+        std::copy(scratch.begin(), scratch.begin() + n, items);
+        for (size_t d = 0; d < 256; ++d) {
+            const qsizetype end = d + 1 < 256 ? starts[d + 1] : n;
+            if (end - starts[d] > 1)
+                sortKeys(items + starts[d], end - starts[d], scratch);
+        }
+        return;
+    }
+
+    Keyed *from = items;
+    Keyed *to = scratch.data();
+    for (int b = 0; b < 8; ++b) {
+        if (same(b))
+            continue;
+        std::array<qsizetype, 256> &count = counts[size_t(b)];
+        toStarts(count);
+        for (qsizetype i = 0; i < n; ++i)
+            to[count[digitOf(from[i], b)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items)
+        std::copy(from, from + n, items);
+}
+
+void sortKeys(Keyed *items, qsizetype n, std::vector<Keyed> &scratch)
+{
+    if (n >= radixFrom)
+        radixSort(items, n, scratch);
+    else
+        std::sort(items, items + n, keyLess);
+}
+
+// Below this many texts a range is sorted by comparing the texts themselves.
+constexpr qsizetype compareBelow = 16;
+
+// The ordinal order of two texts whose first `depth` units are equal.
+bool lessFrom(QStringView a, QStringView b, qsizetype depth)
+{
+    const char16_t *pa = a.utf16() + depth;
+    const char16_t *pb = b.utf16() + depth;
+    const qsizetype common = qMin(a.size(), b.size()) - depth;
+    const auto [x, y] = std::mismatch(pa, pa + common, pb);
+    if (x != pa + common)
+        return *x < *y;
+    return a.size() < b.size();
+}
+
+// How many units past `depth` all texts of the range share.
+qsizetype sharedFrom(const Keyed *range, qsizetype size, const std::vector<QStringView> &texts,
+                     qsizetype depth)
+{
+    const QStringView first = texts[size_t(range[0].index)];
+    const char16_t *p = first.utf16() + depth;
+    qsizetype shared = first.size() - depth;
+    for (qsizetype i = 1; i < size && shared > 0; ++i) {
+        const QStringView t = texts[size_t(range[i].index)];
+        const qsizetype n = qMin(shared, t.size() - depth);
+        shared = std::mismatch(p, p + n, t.utf16() + depth).first - p;
+    }
+    return shared;
+}
+
+// A range of the items whose texts agree on their first `depth` units.
+struct Pending
+{
+    qsizetype begin;
+    qsizetype end;
+    qsizetype depth;
+};
+
 } // namespace
+
+std::vector<qsizetype> ordinalOrder(const std::vector<QStringView> &texts)
+{
+    const qsizetype n = qsizetype(texts.size());
+    const KeyShape shape = keyShapeFor(texts);
+    const quint64 lastUnitMask = (quint64(1) << shape.bits) - 1;
+    std::vector<Keyed> items(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        items[size_t(i)].index = i;
+    std::vector<Keyed> scratch;
+
+    // Sort a range by the key at its depth; every run of equal keys whose
+    // texts go on past it is sorted again by the next key. A range whose keys
+    // are all equal moves past all its texts share at once, and a small range
+    // compares its texts directly, so a text is read once per step, not once
+    // for every few units it shares with another.
+    std::vector<Pending> pending;
+    if (n > 1)
+        pending.push_back({0, n, 0});
+    while (!pending.empty()) {
+        Pending r = pending.back();
+        pending.pop_back();
+        Keyed *range = items.data() + r.begin;
+        const qsizetype size = r.end - r.begin;
+        if (r.depth > 0) {
+            for (qsizetype i = 0; i < qMin(size, compareBelow); ++i)
+                prefetchText(texts[size_t(range[i].index)].sliced(r.depth));
+        }
+        if (size < compareBelow) {
+            std::sort(range, range + size,
+                      [&texts, depth = r.depth](const Keyed &a, const Keyed &b) {
+                          return lessFrom(texts[size_t(a.index)], texts[size_t(b.index)], depth);
+                      });
+            continue;
+        }
+        bool allEqual = true;
+        for (;;) {
+            for (qsizetype i = 0; i < size; ++i) {
+                // Past the first key the range is in sorted order, not the
+                // texts' order in memory.
+                if (r.depth > 0 && i + prefetchAhead < size)
+                    prefetchText(texts[size_t(range[i + prefetchAhead].index)].sliced(r.depth));
+                range[i].key = keyAt(texts[size_t(range[i].index)], r.depth, shape);
+            }
+            allEqual = std::all_of(range, range + size, [first = range[0].key](const Keyed &k) {
+                return k.key == first;
+            });
+            if (!allEqual || (range[0].key & lastUnitMask) == 0)
+                break;
+            r.depth += sharedFrom(range, size, texts, r.depth);
+        }
+        if (allEqual)
+            continue; // equal texts
+        sortKeys(range, size, scratch);
+        for (qsizetype i = 0; i < size;) {
+            qsizetype j = i + 1;
+            while (j < size && range[j].key == range[i].key)
+                ++j;
+            if (j - i > 1 && (range[i].key & lastUnitMask) != 0)
+                pending.push_back({r.begin + i, r.begin + j, r.depth + shape.perKey});
+            i = j;
+        }
+    }
+
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        order[size_t(i)] = items[size_t(i)].index;
+    return order;
+}
+
+std::vector<QStringView> sortedOrdinal(const std::vector<QStringView> &texts)
+{
+    const std::vector<qsizetype> order = ordinalOrder(texts);
+    std::vector<QStringView> sorted;
+    sorted.reserve(order.size());
+    for (const qsizetype k : order)
+        sorted.push_back(texts[size_t(k)]);
+    return sorted;
+}
 
 void shellSort(QStringList &list, bool descending)
 {
     const qsizetype n = list.size();
     if (n <= 1)
         return;
-    std::vector<SortItem> a;
-    a.reserve(size_t(n));
-    for (QString &s : list)
-        a.push_back({sortPrefix(s), std::move(s)});
-    qsizetype h = 1;
-    do {
-        h = 3 * h + 1;
-    } while (h <= n);
-    // Indices below are 1-based as in the gap formulation; element k is a[k - 1].
-    do {
-        h /= 3;
-        for (qsizetype i = h + 1; i <= n; ++i) {
-            SortItem t = std::move(a[size_t(i - 1)]);
-            qsizetype j = i;
-            while (itemGreater(a[size_t(j - h - 1)], t, descending)) {
-                a[size_t(j - 1)] = std::move(a[size_t(j - h - 1)]);
-                j -= h;
-                if (j <= h)
-                    break;
-            }
-            a[size_t(j - 1)] = std::move(t);
-        }
-    } while (h != 1);
-    for (qsizetype i = 0; i < n; ++i)
-        list[i] = std::move(a[size_t(i)].text);
+    std::vector<QStringView> views(list.cbegin(), list.cend());
+    const std::vector<qsizetype> order = ordinalOrder(views);
+    QStringList sorted;
+    sorted.reserve(n);
+    for (qsizetype k = 0; k < n; ++k)
+        sorted.append(list.at(order[size_t(descending ? n - 1 - k : k)]));
+    list = std::move(sorted);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
 namespace vorlix {
 
 // Flags of splitList and countParts: only the lowest bit means anything.
@@ -45,12 +47,34 @@ int countParts(const QString &text, const QString &delimiter, int flags = 0);
 // with `descending`); false for equal strings. "B" sorts before "a".
 bool strGreater(const QString &a, const QString &b, bool descending);
 
-// The first four code units of a text packed into an integer, most significant
-// first, a missing one as 0. Where two keys differ they order the texts as the
-// ordinal compare does, so a sort can compare keys first and texts on a tie.
-quint64 sortPrefix(QStringView text);
+// The non-empty pieces of `text` between CRs and LFs, in order, as views
+// into it: a CR LF ends one line, blank lines drop out, spaces stay.
+std::vector<QStringView> nonEmptyLines(QStringView text);
 
-// Shell sort in place over the gap sequence 1, 4, 13, 40, ... (h = 3h + 1).
+// The order in which `texts` sort ascending, as strGreater orders them:
+// element k is the index in `texts` of the k-th text. Equal texts are
+// identical, so this is the order any correct sort gives, a shell sort's
+// included. Each text is read once per few units of the prefix it shares with
+// another, never once per comparison: a million lines with long common
+// prefixes or many repeats sort in about n log n integer steps plus one read
+// of those prefixes.
+std::vector<qsizetype> ordinalOrder(const std::vector<QStringView> &texts);
+
+// `texts` in the order of ordinalOrder.
+std::vector<QStringView> sortedOrdinal(const std::vector<QStringView> &texts);
+
+// Starts loading a text's first units into the cache. A loop that visits
+// texts out of memory order (sorted ones) calls it a few texts ahead, so the
+// loads overlap instead of each stalling in turn.
+inline void prefetchText(QStringView text)
+{
+    __builtin_prefetch(text.utf16());
+}
+
+// How far ahead such a loop prefetches.
+inline constexpr qsizetype prefetchAhead = 8;
+
+// Sorts the list in place in strGreater's order (descending reverses it).
 void shellSort(QStringList &list, bool descending);
 
 // A byte as exactly two upper-case hex digits: 10 gives "0A".

@@ -12,56 +12,34 @@ namespace {
 
 const QString crlf = QStringLiteral("\r\n");
 
-// A line as a view into the text with its sort key (sortPrefix), so most
-// comparisons of the sort are one integer comparison.
-struct SortLine
-{
-    quint64 key;
-    QStringView line;
-};
-
-bool lineLess(const SortLine &a, const SortLine &b)
-{
-    if (a.key != b.key)
-        return a.key < b.key;
-    return a.line.compare(b.line, Qt::CaseSensitive) < 0;
-}
-
 } // namespace
 
 QString uniqText(const QString &sIn)
 {
     QString trimmed = trimSpaces32(sIn);
-    const QStringView text(trimmed);
-    const qsizetype n = text.size();
-
-    // The non-empty lines, as views into the text: no string per line.
-    std::vector<SortLine> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i == n || text[i] == u'\r' || text[i] == u'\n') {
-            if (i > start) {
-                const QStringView line = text.sliced(start, i - start);
-                lines.push_back({sortPrefix(line), line});
-            }
-            start = i + 1;
-        }
-    }
+    const std::vector<QStringView> lines = nonEmptyLines(trimmed);
     if (lines.size() <= 1)
         return trimmed;
 
-    // The same ordinal order as shellSort/strGreater, so the same result;
-    // std::sort keeps a million lines well inside the time a user waits.
-    std::sort(lines.begin(), lines.end(), lineLess);
-
-    QString out;
-    out.reserve(n + 2 * qsizetype(lines.size()));
-    for (size_t k = 0; k < lines.size(); ++k) {
-        if (k > 0 && lines[k].line == lines[k - 1].line)
+    const std::vector<QStringView> sorted = sortedOrdinal(lines);
+    QString out(trimmed.size() + 2 * qsizetype(lines.size()), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
+    QStringView previous;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (k + prefetchAhead < sorted.size())
+            prefetchText(sorted[k + prefetchAhead]);
+        const QStringView line = sorted[k];
+        if (k > 0 && line.size() == previous.size() &&
+            std::equal(line.begin(), line.end(), previous.begin()))
             continue;
-        out.append(lines[k].line);
-        out.append(crlf);
+        std::copy(line.utf16(), line.utf16() + line.size(), o + w);
+        w += line.size();
+        o[w++] = u'\r';
+        o[w++] = u'\n';
+        previous = line;
     }
+    out.truncate(w);
     return out;
 }
 
