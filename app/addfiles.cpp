@@ -1,6 +1,6 @@
 #include "app/addfiles.h"
 
-#include "app/paneedit.h"
+#include "app/pane.h"
 #include "checksum/sumcompare.h"
 #include "text/stringkit.h"
 
@@ -162,10 +162,10 @@ QString chooseFilesToSum(QWidget *owner, const QString &folder)
     return files.isEmpty() ? QString() : selectionOf(files);
 }
 
-QString addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int progressDelayMs,
+QString addFiles(QWidget *owner, Pane *pane, const QStringList &paths, int progressDelayMs,
                  const AddFilesMessage &message)
 {
-    const QPointer<PaneEdit> target(pane);
+    const QPointer<Pane> target(pane);
     QElapsedTimer clock;
     clock.start();
     // Guarded: closing the window while events are processed deletes its children.

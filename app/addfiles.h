@@ -14,7 +14,7 @@ class QWidget;
 
 namespace vorlix {
 
-class PaneEdit;
+class Pane;
 
 // A chooser's selection as the command reads it: either one full path, or the
 // folder followed by each chosen name, every part ended by a NUL. Empty when
@@ -48,7 +48,7 @@ using AddFilesMessage = std::function<void(const QString &title, const QString &
 // its Cancel stops after the current chunk: that file gets no line, lines
 // already added stay. Returns the path of the last file that got a line, or
 // an empty text.
-QString addFiles(QWidget *owner, PaneEdit *pane, const QStringList &paths, int progressDelayMs,
+QString addFiles(QWidget *owner, Pane *pane, const QStringList &paths, int progressDelayMs,
                  const AddFilesMessage &message);
 
 // Lets files dropped onto `window` (or any of its child widgets) be added

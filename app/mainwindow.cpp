@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/addfiles.h"
-#include "app/paneedit.h"
+#include "app/pane.h"
 #include "app/routes.h"
 #include "codecs/base64.h"
 #include "version.h"
@@ -144,11 +144,11 @@ void MainWindow::createControls()
     m_laCompare->setAlignment(Qt::AlignCenter);
     m_laCompare->setAutoFillBackground(true);
 
-    m_text1 = new PaneEdit(this);
+    m_text1 = new Pane(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(60, 360, 9675, 2055));
 
-    m_text2 = new PaneEdit(this);
+    m_text2 = new Pane(this);
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(twipsRect(60, 2460, 9675, 2055));
 
@@ -167,8 +167,8 @@ void MainWindow::createControls()
     connect(m_ckEscape, &QCheckBox::toggled, this, &MainWindow::ckEscapeClick);
     connect(m_btClear, &QPushButton::clicked, this, &MainWindow::btClearClick);
     connect(m_btAdd, &QPushButton::clicked, this, &MainWindow::btAddClick);
-    connect(m_text1, &PaneEdit::changed, this, &MainWindow::text1Change);
-    connect(m_text2, &PaneEdit::changed, this, &MainWindow::text2Change);
+    connect(m_text1, &Pane::changed, this, &MainWindow::text1Change);
+    connect(m_text2, &Pane::changed, this, &MainWindow::text2Change);
 }
 
 void MainWindow::fillFormats()
@@ -205,12 +205,11 @@ void MainWindow::fitComboList(int count)
     m_coFormat->setMaxVisibleItems(count);
 }
 
-void MainWindow::setPaneColor(PaneEdit *pane, const QColor &color)
+void MainWindow::setPaneColor(Pane *pane, const QColor &color)
 {
     QPalette p = pane->palette();
     p.setColor(QPalette::Base, color);
     pane->setPalette(p);
-    pane->viewport()->setPalette(p);
 }
 
 void MainWindow::setLabelColor(const QColor &color)
@@ -259,15 +258,13 @@ void MainWindow::ckHexClick()
     const bool decode = m_ckHex->isChecked();
     setPaneColor(m_text1, decode ? colInput : colOutput);
     setPaneColor(m_text2, decode ? colOutput : colInput);
+    // The output pane shows its view before the conversion writes into it.
+    m_text1->setReadOnly(!decode);
+    m_text2->setReadOnly(decode);
     if (decode)
         text1Change();
     else
         text2Change();
-    m_text1->setReadOnly(!decode);
-    m_text2->setReadOnly(decode);
-    const auto readOnlyFlags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    m_text1->setTextInteractionFlags(decode ? Qt::TextEditorInteraction : readOnlyFlags);
-    m_text2->setTextInteractionFlags(decode ? readOnlyFlags : Qt::TextEditorInteraction);
 }
 
 void MainWindow::ckEscapeClick()

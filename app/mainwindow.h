@@ -16,7 +16,7 @@ class QPushButton;
 
 namespace vorlix {
 
-class PaneEdit;
+class Pane;
 
 // fmMain: the one window. Its handlers only move pane text through the route
 // table and adapt the controls; they never convert anything themselves.
@@ -42,8 +42,8 @@ public:
     static QString caption();
 
     // The controls, by their names in the system.
-    PaneEdit *text1() const { return m_text1; }
-    PaneEdit *text2() const { return m_text2; }
+    Pane *text1() const { return m_text1; }
+    Pane *text2() const { return m_text2; }
     QCheckBox *ckHex() const { return m_ckHex; }
     QCheckBox *ckEscape() const { return m_ckEscape; }
     QComboBox *coFormat() const { return m_coFormat; }
@@ -59,7 +59,7 @@ private:
     void createControls();
     void fillFormats();
     void fitComboList(int count);
-    void setPaneColor(PaneEdit *pane, const QColor &color);
+    void setPaneColor(Pane *pane, const QColor &color);
     void setLabelColor(const QColor &color);
     void showVerdict(Verdict verdict);
     void showMessage(const QString &title, const QString &text);
@@ -75,8 +75,8 @@ private:
     void text1Change();
     void text2Change();
 
-    PaneEdit *m_text1 = nullptr;
-    PaneEdit *m_text2 = nullptr;
+    Pane *m_text1 = nullptr;
+    Pane *m_text2 = nullptr;
     QCheckBox *m_ckHex = nullptr;
     QCheckBox *m_ckEscape = nullptr;
     QComboBox *m_coFormat = nullptr;

@@ -54,6 +54,13 @@ void PaneEdit::setText(const QString &text)
     Q_EMIT changed();
 }
 
+void PaneEdit::resetText(const QString &text)
+{
+    m_history.clear();
+    if (text != m_text)
+        showWhole(text);
+}
+
 void PaneEdit::showText(const QString &text)
 {
     if (!replaceChangedLines(text))

@@ -24,6 +24,9 @@ public:
     // Replaces the whole text, kept exactly. Setting the text the pane already
     // holds changes nothing and emits nothing.
     void setText(const QString &text);
+    // Replaces the whole text and forgets the edit history, emitting nothing:
+    // for a pane that becomes the input with the text it already shows.
+    void resetText(const QString &text);
 
     // The exact text between two display positions of the document.
     QString textBetween(int displayFrom, int displayTo) const;

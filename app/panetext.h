@@ -35,8 +35,23 @@ struct DisplayBlock
 
 inline constexpr qsizetype maxBlockLength = 1024;
 
+// Whether a text character is shown by a stand-in (displayChar differs).
+constexpr bool needsStandIn(char16_t u)
+{
+    return (u < 0x20 && u != u'\t') || u == 0x7F || u == 0x2028 || u == 0x2029 || u == 0xFDD0 ||
+           u == 0xFDD1;
+}
+
 // The character shown for a text character (never CR or LF; those are breaks).
 QChar displayChar(QChar c);
+
+// Appends the display form of `run`, a text without CR or LF: runs of
+// ordinary characters are copied whole, stand-ins put in one by one.
+void appendDisplay(QStringView run, QString &display);
+
+// The position of the first CR or LF in `text` at or after `from`, or the
+// text's size when there is none. Scans at memory speed.
+qsizetype findBreak(QStringView text, qsizetype from);
 
 // Appends the display form of `text` to `display` (lines ended by '\n' or a
 // line separator) and its lines to `blocks`. The last line gets `last`'s
@@ -47,5 +62,33 @@ void renderText(QStringView text, DisplayBlock last, QString &display,
 // Each CR LF, lone CR or lone LF of `text` as one CR LF: how pasted and
 // typed line breaks enter a pane.
 QString normalizeBreaks(QStringView text);
+
+// Where each display line of a text starts: the same display lines as
+// renderText (after each CR LF, lone CR or lone LF, and every maxBlockLength
+// characters into a longer line). Positions are text positions.
+class LineIndex
+{
+public:
+    // Indexes `text`. Its first `unchangedPrefix` characters are those of the
+    // text indexed last: the lines starting there are kept, the rest scanned.
+    void rebuild(QStringView text, qsizetype unchangedPrefix);
+
+    qsizetype lineCount() const { return qsizetype(m_starts.size()); }
+    qsizetype lineStart(qsizetype line) const { return m_starts[size_t(line)]; }
+    // Where the characters of a line end: before its break, or at the next
+    // line's start after a soft break. `text` is the indexed text.
+    qsizetype lineEnd(QStringView text, qsizetype line) const;
+    // The line a text position is shown on: at a soft break the next line,
+    // inside or at a line break the line it ends.
+    qsizetype lineOf(qsizetype textPos) const;
+    // The most characters on one line (at most maxBlockLength).
+    qsizetype longestLine(QStringView text) const;
+
+private:
+    std::vector<qsizetype> m_starts{0};
+};
+
+// How many characters two texts share from their start. At memory speed.
+qsizetype commonPrefix(QStringView a, QStringView b);
 
 } // namespace vorlix

@@ -4,6 +4,7 @@
 
 #include "app/allocator.h"
 #include "app/mainwindow.h"
+#include "app/pane.h"
 #include "app/paneedit.h"
 #include "app/routes.h"
 #include "benchutil.h"
@@ -36,7 +37,7 @@ void keystrokeInWindow(benchmark::State &state)
     const bool encode = state.range(1) == 1;
     w->coFormat()->setCurrentIndex(int(state.range(0)));
     w->ckHex()->setChecked(!encode);
-    PaneEdit *input = encode ? w->text2() : w->text1();
+    PaneEdit *input = (encode ? w->text2() : w->text1())->editor();
     const QString text = encode
                              ? bench::linesText(bench::tenMB)
                              : bench::repeatedText(bench::tenMB, QStringLiteral("48656c6c6f0d0a"));

@@ -1,5 +1,6 @@
 #include "app/addfiles.h"
 #include "app/mainwindow.h"
+#include "app/pane.h"
 #include "app/paneedit.h"
 #include "checksum/sumcompare.h"
 
@@ -222,7 +223,7 @@ void AddFilesTest::threeFilesInOrder()
 {
     const QString odd = QStringLiteral("c \u0142\u00f3d\u017a.txt");
     choose(selectionText(dir.path(), {odd, QStringLiteral("a.txt"), QStringLiteral(".hidden")}));
-    QSignalSpy upperChanges(window->text1(), &PaneEdit::changed);
+    QSignalSpy upperChanges(window->text1(), &Pane::changed);
     clickAdd();
     const QString expected =
         QStringLiteral("\r\n") + lineOf("charlie", path(odd)) + QStringLiteral("\r\n") +
@@ -464,7 +465,7 @@ void AddFilesTest::dropFilesWhileSumCompare()
     const QString a = path(QStringLiteral("a.txt"));
     const QString b = path(QStringLiteral("b.txt"));
     bool accepted = false;
-    drop(window->text1()->viewport(), {b, a}, &accepted);
+    drop(window->text1()->editor()->viewport(), {b, a}, &accepted);
     QVERIFY(accepted);
     QCOMPARE(window->text1()->text(), QStringLiteral("\r\n") + lineOf("bravo", b) +
                                           QStringLiteral("\r\n") + lineOf("alpha", a));
@@ -485,7 +486,7 @@ void AddFilesTest::dropIgnoredInOtherFormats()
         window->coFormat()->findText(QStringLiteral("Hex (ClamAV)")));
     window->text1()->setText(QStringLiteral("41"));
     // The pane gets the drop as before; no file is digested.
-    drop(window->text1()->viewport(), {path(QStringLiteral("a.txt"))});
+    drop(window->text1()->editor()->viewport(), {path(QStringLiteral("a.txt"))});
     QVERIFY(!window->text1()->text().contains(QStringLiteral(" md5:")));
     QVERIFY(messages.isEmpty());
 }

@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "app/paneedit.h"
+#include "app/pane.h"
 #include "app/routes.h"
 #include "codecs/base64.h"
 

@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "app/paneedit.h"
+#include "app/pane.h"
 #include "app/routes.h"
 #include "text/stringkit.h"
 #include "tools/chartools.h"
@@ -317,8 +317,8 @@ void CharToolsTest::reverseThroughWindow()
     auto *coFormat = w.findChild<QComboBox *>(QStringLiteral("coFormat"));
     auto *ckHex = w.findChild<QCheckBox *>(QStringLiteral("ckHex"));
     auto *ckEscape = w.findChild<QCheckBox *>(QStringLiteral("ckEscape"));
-    auto *text1 = w.findChild<PaneEdit *>(QStringLiteral("Text1"));
-    auto *text2 = w.findChild<PaneEdit *>(QStringLiteral("Text2"));
+    auto *text1 = w.findChild<Pane *>(QStringLiteral("Text1"));
+    auto *text2 = w.findChild<Pane *>(QStringLiteral("Text2"));
     QVERIFY(coFormat && ckHex && ckEscape && text1 && text2);
     coFormat->setCurrentIndex(coFormat->findText(QStringLiteral("Text Reverse")));
     QVERIFY(ckHex->isEnabled());

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/pane.h"
 #include "app/paneedit.h"
 #include "tools/compare.h"
 
@@ -71,8 +72,8 @@ struct Window
         coFormat = w->findChild<QComboBox *>(QStringLiteral("coFormat"));
         btClear = w->findChild<QPushButton *>(QStringLiteral("btClear"));
         laCompare = w->findChild<QLabel *>(QStringLiteral("laCompare"));
-        text1 = w->findChild<PaneEdit *>(QStringLiteral("Text1"));
-        text2 = w->findChild<PaneEdit *>(QStringLiteral("Text2"));
+        text1 = w->findChild<Pane *>(QStringLiteral("Text1"));
+        text2 = w->findChild<Pane *>(QStringLiteral("Text2"));
         QVERIFY(ckHex && ckEscape && coFormat && btClear && laCompare && text1 && text2);
         select(QStringLiteral("Text Compare"));
     }
@@ -103,8 +104,8 @@ struct Window
     QComboBox *coFormat = nullptr;
     QPushButton *btClear = nullptr;
     QLabel *laCompare = nullptr;
-    PaneEdit *text1 = nullptr;
-    PaneEdit *text2 = nullptr;
+    Pane *text1 = nullptr;
+    Pane *text2 = nullptr;
 };
 
 } // namespace
@@ -280,12 +281,12 @@ void CompareTest::windowTyping()
     win.ckHex->setChecked(false);
     win.text1->setText(QStringLiteral("Abc"));
     win.text2->setFocus();
-    QTest::keyClicks(win.text2, QStringLiteral("ab"));
+    QTest::keyClicks(win.text2->editor(), QStringLiteral("ab"));
     QCOMPARE(win.laCompare->text(), QStringLiteral("diff"));
-    QTest::keyClicks(win.text2, QStringLiteral("c"));
+    QTest::keyClicks(win.text2->editor(), QStringLiteral("c"));
     QCOMPARE(win.laCompare->text(), QStringLiteral("case"));
     QCOMPARE(labelColor(win.laCompare), yellow);
-    QTest::keyClick(win.text2, Qt::Key_Return);
+    QTest::keyClick(win.text2->editor(), Qt::Key_Return);
     QCOMPARE(win.laCompare->text(), QStringLiteral("ws-case"));
     QCOMPARE(visible(win.text1->text()), visible(QStringLiteral("Abc")));
     QCOMPARE(visible(win.text2->text()), visible(QStringLiteral("abc\r\n")));
@@ -338,8 +339,8 @@ void CompareTest::emptyInputKeepsVerdict()
     Window win;
     win.compareFrom(fromLower, QStringLiteral("Abc"), QStringLiteral("abc"));
     QCOMPARE(win.laCompare->text(), QStringLiteral("case"));
-    PaneEdit *edited = fromLower ? win.text2 : win.text1;
-    PaneEdit *other = fromLower ? win.text1 : win.text2;
+    Pane *edited = fromLower ? win.text2 : win.text1;
+    Pane *other = fromLower ? win.text1 : win.text2;
     const QString otherText = other->text();
     edited->setText(emptied);
     QCOMPARE(win.laCompare->text(), QStringLiteral("case"));

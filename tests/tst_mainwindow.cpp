@@ -1,6 +1,8 @@
 #include "app/desktopidentity.h"
 #include "app/mainwindow.h"
+#include "app/pane.h"
 #include "app/paneedit.h"
+#include "app/paneview.h"
 #include "app/routes.h"
 
 #include "testutil.h"
@@ -55,7 +57,7 @@ private Q_SLOTS:
 
 private:
     void selectFormat(Format format);
-    static QColor baseColor(const PaneEdit *pane);
+    static QColor baseColor(Pane *pane);
 
     std::unique_ptr<MainWindow> window;
     QStringList messages;
@@ -86,9 +88,10 @@ void MainWindowTest::selectFormat(Format format)
     QCOMPARE(window->currentFormat(), int(format));
 }
 
-QColor MainWindowTest::baseColor(const PaneEdit *pane)
+// As painted: the middle of a pane is below any of the short texts set here.
+QColor MainWindowTest::baseColor(Pane *pane)
 {
-    return pane->viewport()->palette().color(QPalette::Base);
+    return pane->grab().toImage().pixelColor(pane->width() / 2, pane->height() / 2);
 }
 
 void MainWindowTest::startUpState()
@@ -152,10 +155,13 @@ void MainWindowTest::controlsSitAtTheirPlaces()
     auto *control = window->findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), pixels);
-    if (auto *pane = qobject_cast<PaneEdit *>(control)) {
-        QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap);
+    if (auto *pane = qobject_cast<Pane *>(control)) {
+        QCOMPARE(pane->editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+        for (QAbstractScrollArea *shown : {static_cast<QAbstractScrollArea *>(pane->editor()),
+                                           static_cast<QAbstractScrollArea *>(pane->view())}) {
+            QCOMPARE(shown->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QCOMPARE(shown->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        }
     }
 }
 
@@ -165,10 +171,12 @@ void MainWindowTest::focusOrderAndAccessKeys()
                                     window->coFormat(), window->btAdd(), window->ckEscape(),
                                     window->btClear()};
     window->btAdd()->setEnabled(true); // a disabled button takes no focus
+    // A pane takes the focus in its editor or its view, whichever it shows.
+    const auto holder = [](QWidget *w) { return w->focusProxy() ? w->focusProxy() : w; };
     order.first()->setFocus();
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
-        QCOMPARE(QApplication::focusWidget(), order[i]);
-        QTest::keyClick(order[i], Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), holder(order[i]));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(QApplication::focusWidget(), order.last());
     QCOMPARE(window->ckHex()->text(), QStringLiteral("chi&ffer -> plain text"));
@@ -325,7 +333,7 @@ void MainWindowTest::clearEmptiesInputOnly()
 
 void MainWindowTest::undoTakesBackClearAndReconverts()
 {
-    PaneEdit *upper = window->text1();
+    PaneEdit *upper = window->text1()->editor();
     upper->setFocus();
     QTest::keyClicks(upper, QStringLiteral("4142"));
     QCOMPARE(window->text2()->text(), QStringLiteral("AB"));
@@ -407,7 +415,7 @@ void MainWindowTest::outputNeverConvertsBack()
     const QString input = QStringLiteral("  4a 4B\r\nzz =41 QUJD\r\n");
     selectFormat(Format(format));
 
-    QSignalSpy upperChanged(window->text1(), &PaneEdit::changed);
+    QSignalSpy upperChanged(window->text1(), &Pane::changed);
     window->text1()->setText(input);
     QCOMPARE(upperChanged.count(), 1);
     QCOMPARE(visible(window->text1()->text()), visible(input));
@@ -416,7 +424,7 @@ void MainWindowTest::outputNeverConvertsBack()
         return;
     window->ckHex()->setChecked(false);
     window->text2()->setText(QString());
-    QSignalSpy lowerChanged(window->text2(), &PaneEdit::changed);
+    QSignalSpy lowerChanged(window->text2(), &Pane::changed);
     window->text2()->setText(input);
     QCOMPARE(lowerChanged.count(), 1);
     QCOMPARE(visible(window->text2()->text()), visible(input));
@@ -455,7 +463,7 @@ void MainWindowTest::panesKeepExactText()
 
 void MainWindowTest::typingInTheMiddleOfLoneLineFeeds()
 {
-    PaneEdit *pane = window->text1();
+    PaneEdit *pane = window->text1()->editor();
     pane->setText(QStringLiteral("41\n42\n43"));
     QCOMPARE(window->text2()->text(), QStringLiteral("A\nB\nC"));
     pane->setFocus();
@@ -491,14 +499,11 @@ void MainWindowTest::copyFromOutputAcrossSoftBreak()
     for (int i = 0; i < 1500; ++i)
         hex += QStringLiteral("%1").arg(0x41 + i % 26, 2, 16);
     window->text1()->setText(hex);
-    PaneEdit *out = window->text2();
+    PaneView *out = window->text2()->view();
     QCOMPARE(out->text().size(), 1500);
-    QVERIFY(out->document()->blockCount() >= 2);
+    QCOMPARE(out->lineCount(), 2);
 
-    QTextCursor c = out->textCursor();
-    c.setPosition(out->displayPosition(1000));
-    c.setPosition(out->displayPosition(1100), QTextCursor::KeepAnchor);
-    out->setTextCursor(c);
+    out->select(1000, 1100);
     out->copy();
     QCOMPARE(QApplication::clipboard()->text(), out->text().mid(1000, 100));
 }

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/pane.h"
 #include "app/paneedit.h"
 #include "checksum/md5.h"
 #include "checksum/mdlib.h"
@@ -305,8 +306,8 @@ void Md5Test::windowTextMd5()
     MainWindow window;
     window.show();
     window.coFormat()->setCurrentIndex(window.coFormat()->findText(QStringLiteral("Text md5sum")));
-    PaneEdit *upper = window.text1();
-    PaneEdit *lower = window.text2();
+    Pane *upper = window.text1();
+    Pane *lower = window.text2();
 
     upper->setText(QStringLiteral("abc"));
     QCOMPARE(lower->text(), hashOf("abc"));
@@ -321,9 +322,9 @@ void Md5Test::windowTextMd5()
     // Typed lines reach the digest with the CR LF the pane holds.
     upper->setText(QString());
     upper->setFocus();
-    QTest::keyClicks(upper, QStringLiteral("ab"));
-    QTest::keyClick(upper, Qt::Key_Return);
-    QTest::keyClicks(upper, QStringLiteral("cd"));
+    QTest::keyClicks(upper->editor(), QStringLiteral("ab"));
+    QTest::keyClick(upper->editor(), Qt::Key_Return);
+    QTest::keyClicks(upper->editor(), QStringLiteral("cd"));
     QCOMPARE(upper->text(), QStringLiteral("ab\r\ncd"));
     QCOMPARE(lower->text(), hashOf("ab\r\ncd"));
 

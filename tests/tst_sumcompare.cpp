@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "app/paneedit.h"
+#include "app/pane.h"
 #include "checksum/sumcompare.h"
 #include "text/codepage.h"
 
@@ -179,8 +179,8 @@ void SumCompareTest::window()
     window.show();
     selectFormat(window, QStringLiteral("*sum compare"));
     QVERIFY(window.btAdd()->isEnabled());
-    PaneEdit *upper = window.text1();
-    PaneEdit *lower = window.text2();
+    Pane *upper = window.text1();
+    Pane *lower = window.text2();
 
     upper->setText(QStringLiteral("aa x\r\nAA y"));
     QCOMPARE(lower->text(), QStringLiteral("DIFF:\r\n\r\nOK:\r\naa y\r\naa x\r\n"));
