@@ -35,7 +35,8 @@ QRect twipsRect(int left, int top, int width, int height)
 
 const QString webAddress = QStringLiteral("https://vorlix.example.org");
 
-// Converting a text this long may take a noticeable moment: show it.
+// Converting an input this long may take a noticeable moment: show it, and
+// apply the input events already waiting before converting (dispatch).
 constexpr qsizetype busyTextSize = 1 << 20;
 
 class BusyCursor
@@ -299,10 +300,35 @@ void MainWindow::addPaths(const QStringList &paths)
 // only the handler of the current input pane converts.
 void MainWindow::dispatch(Direction direction)
 {
+    const bool decode = direction == Direction::Decode;
+    if (m_ckHex->isChecked() != decode)
+        return; // this pane is the output
+    // A large input is converted once the events already queued are handled:
+    // keys typed and formats picked meanwhile then cost one conversion of
+    // the final state, not one each.
+    if ((decode ? m_text1 : m_text2)->text().size() >= busyTextSize) {
+        if (!m_conversionQueued) {
+            m_conversionQueued = true;
+            QMetaObject::invokeMethod(this, &MainWindow::finishConversion, Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_conversionQueued = false; // converting the current state now covers it
+    convert(direction);
+}
+
+void MainWindow::finishConversion()
+{
+    if (!m_conversionQueued)
+        return;
+    m_conversionQueued = false;
+    convert(m_ckHex->isChecked() ? Direction::Decode : Direction::Encode);
+}
+
+void MainWindow::convert(Direction direction)
+{
     try {
         const bool decode = direction == Direction::Decode;
-        if (m_ckHex->isChecked() != decode)
-            return; // this pane is the output
         const BusyCursor busy((decode ? m_text1 : m_text2)->text().size() >= busyTextSize);
         const auto result =
             runRoute(routes()[size_t(curFormat)], direction, m_text1->text(), m_text2->text(),

@@ -52,6 +52,11 @@ public:
     QLabel *laCompare() const { return m_laCompare; }
 
     int currentFormat() const { return curFormat; }
+
+    // A large input converts only after the input events already queued
+    // (see dispatch); this runs such a waiting conversion now, so its result
+    // can be read at once. Nothing waits: does nothing.
+    void finishConversion();
     QColor inputColor() const { return colInput; }
     QColor outputColor() const { return colOutput; }
 
@@ -64,6 +69,7 @@ private:
     void showVerdict(Verdict verdict);
     void showMessage(const QString &title, const QString &text);
     void dispatch(Direction direction);
+    void convert(Direction direction);
 
     // Event handlers, named by control and event.
     void coFormatClick();
@@ -89,6 +95,7 @@ private:
     int m_progressDelay = 500;
     // Where the default chooser opens: the folder of the last file added.
     QString m_chooserFolder;
+    bool m_conversionQueued = false;
 
     QColor colInput;
     QColor colOutput;

@@ -133,6 +133,14 @@ QString PaneView::displayLine(qsizetype line) const
     return display;
 }
 
+QRect PaneView::caretRect(qsizetype textPos) const
+{
+    const Spot s = spotOf(qBound<qsizetype>(0, textPos, m_text.size()));
+    const qreal x = margin - horizontalScrollBar()->value() + columnX(s);
+    const qreal y = margin + qreal(s.line - firstVisibleLine()) * lineHeight();
+    return QRectF(x, y, 1, lineHeight()).toAlignedRect();
+}
+
 qsizetype PaneView::positionOf(Spot s) const
 {
     return m_index.lineStart(s.line) + s.column;
@@ -219,8 +227,7 @@ void PaneView::paintEvent(QPaintEvent *)
     const qreal h = lineHeight();
     const qreal x0 = margin - horizontalScrollBar()->value();
     const qsizetype first = firstVisibleLine();
-    const qsizetype last =
-        qMin(lineCount() - 1, first + qsizetype(viewport()->height() / h) + 1);
+    const qsizetype last = qMin(lineCount() - 1, first + qsizetype(viewport()->height() / h) + 1);
     const qsizetype selFrom = selectionStart();
     const qsizetype selTo = selectionEnd();
     QTextCharFormat selected;
@@ -365,6 +372,10 @@ void PaneView::keyPressEvent(QKeyEvent *e)
                 m_wantedX = columnX(to);
             const qsizetype by = k.step == Step::Line ? 1 : visibleLines();
             const qsizetype line = to.line + (k.forward ? by : -by);
+            if (k.step == Step::Page) {
+                QScrollBar *v = verticalScrollBar();
+                v->setValue(v->value() + int(k.forward ? by : -by));
+            }
             if (line < 0) {
                 to = {0, 0};
             } else if (line >= lineCount()) {

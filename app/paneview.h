@@ -48,6 +48,8 @@ public:
     qsizetype firstVisibleLine() const;
     // The characters the view shows for a display line.
     QString displayLine(qsizetype line) const;
+    // Where the caret stands at a text position, in viewport coordinates.
+    QRect caretRect(qsizetype textPos) const;
 
 Q_SIGNALS:
     // The text changed through setText.
@@ -99,11 +101,11 @@ private:
     qsizetype m_longest = 0; // most characters on a line
     Spot m_anchor;
     Spot m_caret;
-    qreal m_wantedX = -1; // where up and down keep the caret
+    qreal m_wantedX = -1;       // where up and down keep the caret
     mutable qreal m_widest = 0; // widest line laid out so far, for the scroll range
     bool m_caretShown = false;
-    bool m_selecting = false;   // the left button extends the selection
-    bool m_maybeDrag = false;   // pressed inside the selection
+    bool m_selecting = false; // the left button extends the selection
+    bool m_maybeDrag = false; // pressed inside the selection
     QPoint m_pressPos;
     QBasicTimer m_blink;
 };

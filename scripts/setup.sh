@@ -6,7 +6,9 @@
 #         (./test.sh; the default)
 set -euo pipefail
 set_name=${1:-test}
-run_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev)
+# fonts-symbola: glyphs for the control pictures the panes show for control
+# characters (the tests read them back from what is painted).
+run_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev fonts-symbola)
 test_packages=(libbenchmark-dev xvfb xauth xdotool xclip
     desktop-file-utils appstream lintian dpkg-dev file man-db)
 case $set_name in

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void returnInEmptyPaneAndOnEmptyLine();
     void copyFromOutputAcrossSoftBreak();
     void desktopIdentity();
+    void queuedInputConvertsOnce();
 
 private:
     void selectFormat(Format format);
@@ -530,6 +531,36 @@ void MainWindowTest::desktopIdentity()
     // The frame, the upper pane and the grey of the output pane.
     for (QRgb colour : {qRgb(0x2b, 0x5f, 0x7a), qRgb(0xf4, 0xf7, 0xf9), qRgb(0xc0, 0xc0, 0xc0)})
         QVERIFY2(colours.contains(colour), qPrintable(QString::number(colour, 16)));
+}
+
+// A large input waits for the input events already queued, then converts
+// their final state once.
+void MainWindowTest::queuedInputConvertsOnce()
+{
+    const QString big = QStringLiteral("41").repeated(600000);
+    window->text1()->setText(big);
+    QVERIFY(window->text2()->text().isEmpty()); // not converted inside the handler
+    window->finishConversion();
+    QCOMPARE(window->text2()->text(), QString(600000, u'A'));
+
+    PaneEdit *editor = window->text1()->editor();
+    editor->setFocus();
+    QTextCursor c = editor->textCursor();
+    c.movePosition(QTextCursor::End);
+    editor->setTextCursor(c);
+    QSignalSpy converted(window->text2(), &Pane::changed);
+    for (QChar k : QStringLiteral("4243")) {
+        QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress,
+                                                          Qt::Key_4 + (k.unicode() - u'4'),
+                                                          Qt::NoModifier, QString(k)));
+    }
+    QMetaObject::invokeMethod(
+        window->coFormat(), [this] { window->coFormat()->setCurrentIndex(int(Format::Count)); },
+        Qt::QueuedConnection);
+    QTRY_COMPARE(window->text2()->text(), QStringLiteral("lines\t1\r\nwords\t1\r\nchars\t1200004"));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->text1()->text(), big + QStringLiteral("4243"));
+    QCOMPARE(converted.count(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,0 +1,511 @@
+#include "app/pane.h"
+#include "app/paneedit.h"
+#include "app/paneview.h"
+
+#include "testutil.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace vorlix;
+using test::visible;
+
+// The read-only view of the output pane, shown as the window has it.
+class PaneViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void copiesExactTextWhole_data();
+    void copiesExactTextWhole();
+    void copiesSelections_data();
+    void copiesSelections();
+    void keyboardSelection_data();
+    void keyboardSelection();
+    void mouseSelection();
+    void lineStarts_data();
+    void lineStarts();
+    void indexAfterEditsIsFresh();
+    void longLineCutEveryBlockAfterEdit();
+    void paintsStandIns_data();
+    void paintsStandIns();
+    void paintsWithOwnPaletteAndFont();
+    void scrollsWithKeysAndWheel();
+    void keepsScrollAndSelectionOnSmallChange();
+    void contextMenuCopiesAndSelectsAll();
+    void sameTextRaisesNoChange();
+    void paneTradesRoles();
+
+private:
+    PaneView *view = nullptr;
+};
+
+namespace {
+
+// The part of an image that differs from its background colour.
+QImage ink(const QImage &image, QColor background)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != background)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box.isEmpty() ? QImage() : image.copy(box);
+}
+
+// A view's text area as painted, without the scroll bars.
+QImage painted(PaneView *v)
+{
+    return v->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QString nul()
+{
+    return QString(QChar(0));
+}
+
+} // namespace
+
+void PaneViewTest::init()
+{
+    view = new PaneView;
+    view->resize(645, 137);
+    view->show();
+    view->setFocus();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+}
+
+void PaneViewTest::cleanup()
+{
+    delete view;
+    view = nullptr;
+}
+
+void PaneViewTest::copiesExactTextWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lone CR") << QStringLiteral("a\rb\r");
+    QTest::newRow("lone LF") << QStringLiteral("\na\nb");
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb\r\n");
+    QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb");
+    QTest::newRow("NUL and controls") << nul() + QStringLiteral("a\u0001\u001b\u007f\t") + nul();
+    QTest::newRow("no-break space") << QStringLiteral("a\u00a0\u00a0b");
+    QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c");
+    QTest::newRow("astral") << QStringLiteral("\U0001F600x\U00010400");
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + u'a' + QChar(0xDC00);
+    QTest::newRow("3000-character lines") << QString(3000, u'a') + QStringLiteral("\r\n") +
+                                                 QString(3000, u'b') + u'\n' + QString(3000, u'c');
+    QTest::newRow("line of exactly the block limit")
+        << QString(1024, u'y') + QStringLiteral("\r\n") + QString(1024, u'z');
+}
+
+void PaneViewTest::copiesExactTextWhole()
+{
+    QFETCH(QString, text);
+    view->setText(text);
+    QCOMPARE(visible(view->text()), visible(text));
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(visible(QApplication::clipboard()->text()), visible(text));
+}
+
+void PaneViewTest::copiesSelections_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("copied");
+    const QString longLines =
+        QString(1000, u'a') + QString(2000, u'b') + QStringLiteral("\r\n") + QString(3000, u'c');
+    QTest::newRow("across a soft break") << longLines << 1010 << 1040 << QString(30, u'b');
+    QTest::newRow("across two soft breaks and a CR LF")
+        << longLines << 2990 << 3010
+        << QString(10, u'b') + QStringLiteral("\r\n") + QString(8, u'c');
+    QTest::newRow("ends on a soft break") << longLines << 1000 << 1024 << QString(24, u'b');
+    QTest::newRow("whole CR LF") << QStringLiteral("a\r\nb") << 1 << 3 << QStringLiteral("\r\n");
+    QTest::newRow("from inside a CR LF takes the whole break")
+        << QStringLiteral("a\r\nb") << 2 << 4 << QStringLiteral("\r\nb");
+    QTest::newRow("lone CR and lone LF")
+        << QStringLiteral("x\ry\nz") << 0 << 5 << QStringLiteral("x\ry\nz");
+    QTest::newRow("NUL, NBSP, line separator")
+        << QStringLiteral("1") + nul() + QStringLiteral("\u00a0\u2028") << 1 << 4
+        << nul() + QStringLiteral("\u00a0\u2028");
+    QTest::newRow("astral pair whole")
+        << QStringLiteral("a\U0001F600b") << 1 << 3 << QStringLiteral("\U0001F600");
+}
+
+void PaneViewTest::copiesSelections()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, copied);
+    view->setText(text);
+    view->select(from, to);
+    QCOMPARE(visible(view->selectedText()), visible(copied));
+    view->copy();
+    QCOMPARE(visible(QApplication::clipboard()->text()), visible(copied));
+    // The other way round selects the same.
+    view->select(to, from);
+    QCOMPARE(visible(view->selectedText()), visible(copied));
+}
+
+void PaneViewTest::keyboardSelection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys"); // R, L, D, U: Shift+arrow; E: Shift+End; H: Shift+Home
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("right over a CR LF")
+        << QStringLiteral("a\r\nb") << 0 << "RRR" << QStringLiteral("a\r\nb");
+    QTest::newRow("right over a lone CR and a lone LF")
+        << QStringLiteral("a\rb\nc") << 0 << "RRRR" << QStringLiteral("a\rb\n");
+    QTest::newRow("right over an astral character")
+        << QStringLiteral("\U0001F600x") << 0 << "R" << QStringLiteral("\U0001F600");
+    QTest::newRow("left back over a CR LF")
+        << QStringLiteral("ab\r\ncd") << 5 << "LL" << QStringLiteral("\r\nc");
+    QTest::newRow("down a display line of a long line")
+        << QString(3000, u'q') << 0 << "D" << QString(1024, u'q');
+    QTest::newRow("down twice across soft breaks to a CR LF")
+        << QString(2000, u'q') + QStringLiteral("\r\nxy") << 0 << "DD"
+        << QString(2000, u'q') + QStringLiteral("\r\n");
+    QTest::newRow("end of a display line")
+        << QString(3000, u'q') << 10 << "E" << QString(1014, u'q');
+    QTest::newRow("home of a line after a CR LF")
+        << QStringLiteral("ab\r\ncde") << 6 << "H" << QStringLiteral("cd");
+    QTest::newRow("up into the line before")
+        << QStringLiteral("abc\r\nxyz") << 7 << "U" << QStringLiteral("c\r\nxy");
+}
+
+void PaneViewTest::keyboardSelection()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, selected);
+    view->setText(text);
+    view->select(caret, caret);
+    for (QChar k : keys) {
+        const Qt::Key key = k == u'R'   ? Qt::Key_Right
+                            : k == u'L' ? Qt::Key_Left
+                            : k == u'D' ? Qt::Key_Down
+                            : k == u'U' ? Qt::Key_Up
+                            : k == u'E' ? Qt::Key_End
+                                        : Qt::Key_Home;
+        QTest::keyClick(view, key, Qt::ShiftModifier);
+    }
+    QCOMPARE(visible(view->selectedText()), visible(selected));
+    // A move without Shift drops the selection.
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->selectedText(), QString());
+}
+
+void PaneViewTest::mouseSelection()
+{
+    const QString text = QString(3000, u'x') + QStringLiteral("\r\nyz\r\nlast");
+    view->setText(text);
+    QWidget *vp = view->viewport();
+    // Press at the start of the first line, Shift+click at the start of "yz".
+    QTest::mouseClick(vp, Qt::LeftButton, {}, view->caretRect(0).center());
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, view->caretRect(3002).center());
+    QCOMPARE(visible(view->selectedText()), visible(QString(3000, u'x') + QStringLiteral("\r\n")));
+    // Dragging from the end of "yz" back into the third display line of x.
+    QTest::mousePress(vp, Qt::LeftButton, {}, view->caretRect(3004).center());
+    QTest::mouseMove(vp, view->caretRect(2048).center());
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, view->caretRect(2048).center());
+    QCOMPARE(visible(view->selectedText()), visible(QString(952, u'x') + QStringLiteral("\r\nyz")));
+}
+
+void PaneViewTest::lineStarts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qsizetype>>("starts");
+    QTest::newRow("empty") << QString() << QList<qsizetype>{0};
+    QTest::newRow("each kind of break")
+        << QStringLiteral("a\r\nb\rc\nd") << QList<qsizetype>{0, 3, 5, 7};
+    QTest::newRow("LF CR and a break at the end")
+        << QStringLiteral("a\n\r") << QList<qsizetype>{0, 2, 3};
+    QTest::newRow("3000 characters") << QString(3000, u'a') << QList<qsizetype>{0, 1024, 2048};
+    QTest::newRow("exactly the limit, then a break")
+        << QString(1024, u'a') + QStringLiteral("\r\nb") << QList<qsizetype>{0, 1026};
+    QTest::newRow("one past the limit") << QString(1025, u'a') << QList<qsizetype>{0, 1024};
+    QTest::newRow("soft breaks count from the line start")
+        << QStringLiteral("ab\n") + QString(2049, u'c') << QList<qsizetype>{0, 3, 1027, 2051};
+}
+
+void PaneViewTest::lineStarts()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<qsizetype>, starts);
+    view->setText(text);
+    QList<qsizetype> got;
+    LineIndex index;
+    index.rebuild(text, 0);
+    for (qsizetype line = 0; line < index.lineCount(); ++line)
+        got.append(index.lineStart(line));
+    QCOMPARE(got, starts);
+    QCOMPARE(view->lineCount(), starts.size());
+}
+
+// Reusing the lines before a change gives the index a fresh scan gives.
+void PaneViewTest::indexAfterEditsIsFresh()
+{
+    QRandomGenerator rng(3);
+    QString text;
+    while (text.size() < 20000) {
+        text += test::randomText(rng, QStringLiteral("ab\r\n\n\r"), 40);
+        if (rng.bounded(8) == 0)
+            text += QString(int(rng.bounded(2500)), u'L');
+    }
+    LineIndex reused;
+    reused.rebuild(text, 0);
+    for (int round = 0; round < 300; ++round) {
+        const QString before = text;
+        const qsizetype at = rng.bounded(int(text.size()));
+        const qsizetype removed = qMin<qsizetype>(rng.bounded(6), text.size() - at);
+        text.replace(at, removed, test::randomText(rng, QStringLiteral("x\r\n"), 4));
+        if (rng.bounded(10) == 0)
+            text.truncate(rng.bounded(int(text.size()) + 1));
+        reused.rebuild(text, commonPrefix(before, text));
+        LineIndex fresh;
+        fresh.rebuild(text, 0);
+        QCOMPARE(reused.lineCount(), fresh.lineCount());
+        for (qsizetype line = 0; line < fresh.lineCount(); ++line)
+            QCOMPARE(reused.lineStart(line), fresh.lineStart(line));
+    }
+}
+
+// One character typed into a 1 MB line leaves no short line in between.
+void PaneViewTest::longLineCutEveryBlockAfterEdit()
+{
+    QString text(1 << 20, u'6');
+    view->setText(text);
+    text.insert(5000, u'1');
+    view->setText(text);
+    const qsizetype lines = view->lineCount();
+    QCOMPARE(lines, (text.size() + 1023) / 1024);
+    for (qsizetype line = 0; line + 1 < lines; ++line)
+        QCOMPARE(view->displayLine(line).size(), 1024);
+    QCOMPARE(view->displayLine(4), QString(904, u'6') + u'1' + QString(119, u'6'));
+}
+
+void PaneViewTest::paintsStandIns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // what a label shows for it
+    QTest::newRow("NUL") << nul() << QStringLiteral("\u2400");
+    QTest::newRow("SOH") << QStringLiteral("\u0001") << QStringLiteral("\u2401");
+    QTest::newRow("ESC") << QStringLiteral("\u001b") << QStringLiteral("\u241b");
+    QTest::newRow("DEL") << QStringLiteral("\u007f") << QStringLiteral("\u2421");
+    QTest::newRow("line separator") << QStringLiteral("\u2028") << QStringLiteral("\u2424");
+    QTest::newRow("paragraph separator") << QStringLiteral("\u2029") << QStringLiteral("\u00b6");
+    QTest::newRow("noncharacter") << QStringLiteral("\ufdd0") << QStringLiteral("\ufffd");
+    QTest::newRow("letters between")
+        << QStringLiteral("a") + nul() + QStringLiteral("b") << QStringLiteral("a\u2400b");
+    QTest::newRow("plain letters") << QStringLiteral("Ab") << QStringLiteral("Ab");
+}
+
+// What the view paints equals what a label paints for the literal stand-in
+// in the same font and colours.
+void PaneViewTest::paintsStandIns()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    view->setPalette(pal);
+    view->clearFocus(); // no caret in the picture
+    view->setText(text);
+    const QImage got = ink(painted(view), Qt::white);
+    QVERIFY(!got.isNull());
+
+    QLabel label(shown);
+    label.setFont(view->font());
+    QPalette labelPal = label.palette();
+    labelPal.setColor(QPalette::Window, Qt::white);
+    labelPal.setColor(QPalette::WindowText, Qt::black);
+    label.setPalette(labelPal);
+    label.setAutoFillBackground(true);
+    label.resize(300, 40);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const QImage expected =
+        ink(label.grab().toImage().convertToFormat(QImage::Format_RGB32), Qt::white);
+    QCOMPARE(got.size(), expected.size());
+    QCOMPARE(got, expected);
+
+    // And a NUL never looks like an ESC.
+    view->setText(nul());
+    const QImage nulInk = ink(painted(view), Qt::white);
+    view->setText(QStringLiteral("\u001b"));
+    QVERIFY(nulInk != ink(painted(view), Qt::white));
+}
+
+void PaneViewTest::paintsWithOwnPaletteAndFont()
+{
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::Text, QColor(0, 0, 0xFF));
+    view->setPalette(pal);
+    view->clearFocus();
+    view->setText(QStringLiteral("WWWW"));
+    QImage image = painted(view);
+    QCOMPARE(image.pixelColor(image.width() - 5, image.height() - 5), QColor(0xC0, 0xC0, 0xC0));
+    const QImage small = ink(image, QColor(0xC0, 0xC0, 0xC0));
+    QVERIFY(!small.isNull());
+    bool blue = false;
+    for (int y = 0; y < small.height() && !blue; ++y) {
+        for (int x = 0; x < small.width() && !blue; ++x)
+            blue = small.pixelColor(x, y) == QColor(0, 0, 0xFF);
+    }
+    QVERIFY2(blue, "the text is not painted in the palette's Text colour");
+
+    QFont big = view->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    view->setFont(big);
+    const QImage large = ink(painted(view), QColor(0xC0, 0xC0, 0xC0));
+    QVERIFY(large.height() > small.height() * 3 / 2);
+    QVERIFY(large.width() > small.width() * 3 / 2);
+}
+
+void PaneViewTest::scrollsWithKeysAndWheel()
+{
+    QString text;
+    for (int i = 0; i < 500; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    text += QString(3000, u'w');
+    view->setText(text);
+    QCOMPARE(view->lineCount(), 503);
+    QScrollBar *v = view->verticalScrollBar();
+    QScrollBar *h = view->horizontalScrollBar();
+    QCOMPARE(v->value(), 0);
+    QVERIFY(v->maximum() > 490);
+    QVERIFY(h->maximum() > 0); // the 1024-character lines are wider than the view
+
+    QTest::keyClick(view, Qt::Key_PageDown);
+    const int rows = v->pageStep();
+    QVERIFY(rows > 2);
+    QCOMPARE(v->value(), rows);
+    QCOMPARE(view->caretPosition(), text.indexOf(QStringLiteral("line %1\r").arg(rows)));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(view->caretPosition(), text.indexOf(QStringLiteral("line %1\r").arg(rows + 1)));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(v->value(), v->maximum());
+    QCOMPARE(view->caretPosition(), text.size());
+    QVERIFY(h->value() > 0); // the caret is shown at the end of the long line
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(v->value(), 0);
+    QCOMPARE(h->value(), 0);
+
+    QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QCOMPARE(v->value(), QApplication::wheelScrollLines());
+    QCOMPARE(view->firstVisibleLine(), QApplication::wheelScrollLines());
+}
+
+void PaneViewTest::keepsScrollAndSelectionOnSmallChange()
+{
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("%1\r\n").arg(i, 6, 10, QChar(u'0'));
+    view->setText(text);
+    view->select(10, 20); // on the first lines
+    view->verticalScrollBar()->setValue(2500);
+    QString changed = text;
+    changed[4000] = u'#';
+    QSignalSpy spy(view, &PaneView::changed);
+    view->setText(changed);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(view->firstVisibleLine(), 2500);
+    QCOMPARE(view->selectedText(), text.mid(10, 10));
+    // A change inside the selection drops it.
+    changed[15] = u'#';
+    view->setText(changed);
+    QCOMPARE(view->selectedText(), QString());
+    QCOMPARE(view->firstVisibleLine(), 2500);
+}
+
+void PaneViewTest::contextMenuCopiesAndSelectsAll()
+{
+    const QString text = QStringLiteral("one\rtwo\r\n") + nul();
+    view->setText(text);
+    QStringList seen;
+    const auto answer = [&](const QString &action) {
+        QTimer::singleShot(50, this, [&, action] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                seen << a->objectName() + (a->isEnabled() ? QString() : QStringLiteral("(off)"));
+                if (a->objectName() == action)
+                    a->trigger();
+            }
+            menu->close();
+        });
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 10),
+                            view->viewport()->mapToGlobal(QPoint(20, 10)));
+        QApplication::sendEvent(view->viewport(), &e);
+    };
+    answer(QStringLiteral("select-all"));
+    QCOMPARE(seen, (QStringList{"edit-copy(off)", "select-all"}));
+    QCOMPARE(visible(view->selectedText()), visible(text));
+    seen.clear();
+    QApplication::clipboard()->clear();
+    answer(QStringLiteral("edit-copy"));
+    QCOMPARE(seen, (QStringList{"edit-copy", "select-all"}));
+    QCOMPARE(visible(QApplication::clipboard()->text()), visible(text));
+}
+
+void PaneViewTest::sameTextRaisesNoChange()
+{
+    QSignalSpy spy(view, &PaneView::changed);
+    view->setText(QStringLiteral("a\nb"));
+    view->setText(QStringLiteral("a\nb"));
+    QCOMPARE(spy.count(), 1);
+    view->setText(QString());
+    QCOMPARE(spy.count(), 2);
+}
+
+// The output pane shows the view, the input pane the editor; trading hands
+// the exact text over without a change and without an edit history.
+void PaneViewTest::paneTradesRoles()
+{
+    Pane pane;
+    pane.resize(645, 137);
+    pane.show();
+    const QString text = QStringLiteral("a\rb\n") + nul() + QString(2000, u'z');
+    pane.setText(text);
+    QSignalSpy spy(&pane, &Pane::changed);
+    pane.setReadOnly(true);
+    QVERIFY(pane.view()->isVisible());
+    QVERIFY(!pane.editor()->isVisible());
+    QCOMPARE(visible(pane.text()), visible(text));
+    QCOMPARE(visible(pane.view()->text()), visible(text));
+    QVERIFY(pane.editor()->text().isEmpty());
+    pane.setText(QStringLiteral("result"));
+    QCOMPARE(spy.count(), 1);
+
+    pane.setReadOnly(false);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(pane.editor()->isVisible());
+    QVERIFY(!pane.view()->isVisible());
+    QCOMPARE(pane.editor()->text(), QStringLiteral("result"));
+    QVERIFY(pane.view()->text().isEmpty());
+    QTest::keyClick(pane.editor(), Qt::Key_Z, Qt::ControlModifier); // nothing to undo
+    QCOMPARE(pane.text(), QStringLiteral("result"));
+}
+
+QTEST_MAIN(PaneViewTest)
+#include "tst_paneview.moc"
