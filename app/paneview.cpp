@@ -576,23 +576,30 @@ void PaneView::startDrag()
     drag->exec(Qt::CopyAction);
 }
 
-void PaneView::contextMenuEvent(QContextMenuEvent *e)
+QMenu *PaneView::createContextMenu()
 {
-    QMenu menu(this);
+    auto *menu = new QMenu(this);
     const auto label = [](const char *text, QKeySequence::StandardKey key) {
         return QString::fromLatin1(text) + u'\t' +
                QKeySequence(key).toString(QKeySequence::NativeText);
     };
-    QAction *copyAction = menu.addAction(label("&Copy", QKeySequence::Copy));
+    QAction *copyAction = menu->addAction(label("&Copy", QKeySequence::Copy));
     copyAction->setObjectName(QStringLiteral("edit-copy"));
     copyAction->setEnabled(selectionStart() < selectionEnd());
     connect(copyAction, &QAction::triggered, this, &PaneView::copy);
-    menu.addSeparator();
-    QAction *all = menu.addAction(label("Select All", QKeySequence::SelectAll));
+    menu->addSeparator();
+    QAction *all = menu->addAction(label("Select All", QKeySequence::SelectAll));
     all->setObjectName(QStringLiteral("select-all"));
     all->setEnabled(!m_text.isEmpty());
     connect(all, &QAction::triggered, this, &PaneView::selectAll);
-    menu.exec(e->globalPos());
+    return menu;
+}
+
+void PaneView::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu *menu = createContextMenu();
+    menu->exec(e->globalPos());
+    delete menu;
 }
 
 } // namespace vorlix

@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
+class QMenu;
 class QTextLayout;
 
 namespace vorlix {
@@ -42,6 +43,9 @@ public:
     void selectAll();
     // Puts the exact text of the selection on the clipboard.
     void copy() const;
+    // The context menu: Copy (while there is a selection) and Select All.
+    // The caller owns it.
+    QMenu *createContextMenu();
 
     // Display lines, as the view cuts the text.
     qsizetype lineCount() const { return m_index.lineCount(); }

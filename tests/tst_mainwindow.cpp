@@ -482,7 +482,7 @@ void MainWindowTest::typingInTheMiddleOfLoneLineFeeds()
 // not follow it there (the fixture fails on Qt's warning).
 void MainWindowTest::returnInEmptyPaneAndOnEmptyLine()
 {
-    PaneEdit *pane = window->text1();
+    PaneEdit *pane = window->text1()->editor();
     pane->setFocus();
     QTest::keyClick(pane, Qt::Key_Return);
     QTest::keyClick(pane, Qt::Key_Return);

@@ -13,11 +13,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace vorlix;
 using test::visible;
 
 // The read-only view of the output pane, shown as the window has it.
-class PaneViewTest : public QObject
+class PaneViewTest : public test::WarningsFail
 {
     Q_OBJECT
 
@@ -78,6 +80,7 @@ QString nul()
 
 void PaneViewTest::init()
 {
+    WarningsFail::init();
     view = new PaneView;
     view->resize(645, 137);
     view->show();
@@ -89,6 +92,7 @@ void PaneViewTest::cleanup()
 {
     delete view;
     view = nullptr;
+    WarningsFail::cleanup();
 }
 
 void PaneViewTest::copiesExactTextWhole_data()
@@ -440,31 +444,24 @@ void PaneViewTest::contextMenuCopiesAndSelectsAll()
 {
     const QString text = QStringLiteral("one\rtwo\r\n") + nul();
     view->setText(text);
-    QStringList seen;
-    const auto answer = [&](const QString &action) {
-        QTimer::singleShot(50, this, [&, action] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            for (QAction *a : menu->actions()) {
-                if (a->isSeparator())
-                    continue;
-                seen << a->objectName() + (a->isEnabled() ? QString() : QStringLiteral("(off)"));
-                if (a->objectName() == action)
-                    a->trigger();
-            }
-            menu->close();
-        });
-        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 10),
-                            view->viewport()->mapToGlobal(QPoint(20, 10)));
-        QApplication::sendEvent(view->viewport(), &e);
+    const auto use = [&](const QString &name) {
+        std::unique_ptr<QMenu> menu(view->createContextMenu());
+        QStringList seen;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            seen << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            if (a->objectName() == name)
+                a->trigger();
+        }
+        return seen;
     };
-    answer(QStringLiteral("select-all"));
-    QCOMPARE(seen, (QStringList{"edit-copy(off)", "select-all"}));
+    QCOMPARE(use(QStringLiteral("select-all")),
+             (QStringList{"&Copy\tCtrl+C (off)", "Select All\tCtrl+A"}));
     QCOMPARE(visible(view->selectedText()), visible(text));
-    seen.clear();
     QApplication::clipboard()->clear();
-    answer(QStringLiteral("edit-copy"));
-    QCOMPARE(seen, (QStringList{"edit-copy", "select-all"}));
+    QCOMPARE(use(QStringLiteral("edit-copy")),
+             (QStringList{"&Copy\tCtrl+C", "Select All\tCtrl+A"}));
     QCOMPARE(visible(QApplication::clipboard()->text()), visible(text));
 }
 
