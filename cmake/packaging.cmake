@@ -25,10 +25,11 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link come from dpkg-shlibdeps.
+# The libraries the programs link come from dpkg-shlibdeps; added to them,
+# the glyphs for the control pictures the panes show for control characters
+# (without them NUL, BEL, ESC and DEL all paint as one empty box).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Glyphs for the control pictures the panes show for control characters.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-symbola)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-symbola)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -78,6 +78,20 @@ options=$(
 MANWIDTH=200 man -l "$prefix/share/man/man1/vorlix.1.gz" >/dev/null 2>"$work/man.err"
 [ ! -s "$work/man.err" ] || fail "man page warnings: $(cat "$work/man.err")"
 
+# The man pages agree with the program: a format's entry says "both ways"
+# exactly when --help says --encode applies; vorlix(1) names every list text.
+man_formats=$(zcat "$prefix/share/man/man1/vorlix-cli.1.gz" | awk '/^\.SH /{on=($2=="FORMATS")} on')
+while read -r name encode; do
+    entry=$(awk -v n="$name" '/^\.TP/{p=0} p{print} /^\.BR? /{for(i=2;i<=NF;i++){w=$i; gsub(/[",]/,"",w); if(w==n) p=1}}' <<<"$man_formats")
+    [ -n "$entry" ] || { fail "vorlix-cli(1) has no entry for $name"; continue; }
+    if grep -q 'both ways' <<<"$entry"; then said=yes; else said=no; fi
+    [ "$said" = "$encode" ] || fail "vorlix-cli(1): $name both ways: $said, --help encode: $encode"
+done < <("$prefix/bin/vorlix-cli" --help | sed -nE 's/^  ([a-z0-9]+) .* encode: (yes|no)$/\1 \2/p')
+window_page=$(zcat "$prefix/share/man/man1/vorlix.1.gz")
+while IFS=$'\t' read -r name text rest; do
+    grep -qF "$text" <<<"$window_page" || fail "vorlix(1) lacks the list text $text"
+done < <("$prefix/bin/vorlix-cli" --list)
+
 # The package, from the same build.
 (cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || {
     cat "$work/cpack.log"
@@ -92,7 +106,7 @@ if [ -n "$deb" ]; then
     info=$(dpkg-deb -f "$deb" Package Version Section Maintainer Depends Description)
     echo "$info"
     for field in 'Package: vorlix' 'Version: 0.0.11' 'Section: utils' 'Maintainer: ' \
-        'Depends: .*libqt6widgets6' 'Depends: .*libc6'; do
+        'Depends: .*libqt6widgets6' 'Depends: .*libc6' 'Depends: .*fonts-symbola'; do
         grep -qE "^$field" <<<"$info" || fail "package control lacks $field"
     done
     lintian --fail-on error --tag-display-limit 0 --info "$deb" || fail "lintian"
