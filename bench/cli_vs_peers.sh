@@ -58,15 +58,19 @@ fi
 # and lists have them. Seeded, so every run reads the same bytes.
 make_text() {
     perl -CS -e '
-        use strict; use warnings;
+        use strict; use warnings; use utf8;
         srand(20261222);
         my @w = qw(the of and to in is that for it as was with be by on not he this
             are or his from at which but have an they you were her she there one all
             we can their has been if more when will would who so no data file line
             text value string number time user system window pane format list error
-            café naïve déjà vu Größe Straße über façade résumé coöperate señor
-            jalapeño Ærø smörgåsbord crème brûlée garçon Zürich São Paulo Kraków
-            Ελλάδα Москва 東京 北京 서울 mañana fiancée piñata);
+            about after again below could every first great house large never other
+            place right small sound spell still study think three under water where
+            while world years before change follow letter mother answer should);
+        # Words from other languages, now and then, as real text has them.
+        my @u = qw(café naïve déjà Größe Straße über façade résumé señor jalapeño
+            Ærø smörgåsbord crème brûlée garçon Zürich São Kraków Ελλάδα Москва
+            東京 北京 서울 mañana fiancée);
         my @p = (",", ".", ";", ":", "!", "?", " \x{2014}", " \x{2013}", "\x{2026}");
         my $target = $ARGV[0] * 1000 * 1000;
         my ($size, @recent) = (0);
@@ -82,7 +86,7 @@ make_text() {
                 my $n = 1 + int(rand(14));
                 my @l;
                 for (1 .. $n) {
-                    my $x = $w[int(rand(@w))];
+                    my $x = rand() < 0.04 ? $u[int(rand(@u))] : $w[int(rand(@w))];
                     $x = ucfirst($x) if rand() < 0.1;
                     $x = "\x{201C}$x\x{201D}" if rand() < 0.02;
                     $x .= $p[int(rand(@p))] if rand() < 0.12;
