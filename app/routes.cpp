@@ -20,30 +20,31 @@ namespace vorlix {
 namespace {
 
 // Adapt a converter of one text (and the escape option) to a route.
-template <auto f> RouteResult plain(const RouteArgs &a)
+template <auto f> RouteResult plain(RouteArgs &&a)
 {
-    return {f(a.input), std::nullopt};
+    return {f(std::move(a.input)), std::nullopt};
 }
 
-template <auto f> RouteResult escaped(const RouteArgs &a)
+template <auto f> RouteResult escaped(RouteArgs &&a)
 {
-    return {f(a.input, a.escape), std::nullopt};
+    return {f(std::move(a.input), a.escape), std::nullopt};
 }
 
-RouteResult base64Decode(const RouteArgs &a)
+RouteResult base64Decode(RouteArgs &&a)
 {
     return {b64DecodeEscaped(a.input, a.escape, a.message), std::nullopt};
 }
 
-// Compare converts nothing: the output pane gets its own text back.
-RouteResult compareDecode(const RouteArgs &a)
+// Compare converts nothing: the output pane gets its own text back. Its input
+// is the whole upper pane when decoding, the whole lower one when encoding.
+RouteResult compareDecode(RouteArgs &&a)
 {
-    return {a.lower, compText(a.upper, a.lower)};
+    return {a.other, compText(a.input, a.other)};
 }
 
-RouteResult compareEncode(const RouteArgs &a)
+RouteResult compareEncode(RouteArgs &&a)
 {
-    return {a.upper, compText(a.upper, a.lower)};
+    return {a.other, compText(a.other, a.input)};
 }
 
 constexpr auto T = DecodeInput::Trimmed;
@@ -87,21 +88,24 @@ const Route *routeBySlug(QStringView slug)
     return nullptr;
 }
 
-std::optional<RouteResult> runRoute(const Route &route, Direction direction, const QString &upper,
-                                    const QString &lower, bool escape, const MessageSink &message)
+std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
+                                    QString lower, bool escape, const MessageSink &message)
 {
-    RouteArgs args{QString(), upper, lower, escape, message};
     if (direction == Direction::Decode) {
-        const QString trimmed = trimSpaces32(upper);
+        QString trimmed = trimSpaces32(upper);
         if (trimmed.isEmpty())
             return std::nullopt;
-        args.input = route.decodeInput == DecodeInput::Trimmed ? trimmed : upper;
-        return route.decode(args);
+        // The input is the only reference the converter gets, when the caller
+        // gave up its own.
+        QString input =
+            route.decodeInput == DecodeInput::Trimmed ? std::move(trimmed) : std::move(upper);
+        upper.clear();
+        trimmed.clear();
+        return route.decode({std::move(input), std::move(lower), escape, message});
     }
     if (!route.encode || lower.isEmpty())
         return std::nullopt;
-    args.input = lower;
-    return route.encode(args);
+    return route.encode({std::move(lower), std::move(upper), escape, message});
 }
 
 } // namespace vorlix

@@ -39,8 +39,7 @@ enum class DecodeInput { Trimmed, Whole };
 struct RouteArgs
 {
     QString input; // T, U or V, as the route asks
-    QString upper; // whole text of the upper pane
-    QString lower; // whole text of the lower pane
+    QString other; // whole text of the other pane: the lower one when decoding
     bool escape = true;
     MessageSink message;
 };
@@ -51,7 +50,9 @@ struct RouteResult
     std::optional<Verdict> verdict; // set by the compare route only
 };
 
-using Converter = RouteResult (*)(const RouteArgs &);
+// A converter may take the input away: when it holds the only reference, a
+// converter that writes in place then needs no copy of it.
+using Converter = RouteResult (*)(RouteArgs &&);
 
 struct Route
 {
@@ -74,7 +75,9 @@ const Route *routeBySlug(QStringView slug);
 // Runs one direction of a route on the two panes' texts, with the empty-input
 // rule: nullopt when the input (T for decode, V for encode) is empty, or when
 // the route has no such direction. Exceptions from the converter pass through.
-std::optional<RouteResult> runRoute(const Route &route, Direction direction, const QString &upper,
-                                    const QString &lower, bool escape, const MessageSink &message);
+// The texts are taken by value: a caller that moves in the only reference to
+// the input (vorlix-cli) lets an in-place converter work without a copy.
+std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
+                                    QString lower, bool escape, const MessageSink &message);
 
 } // namespace vorlix

@@ -155,7 +155,7 @@ char16_t *decodeHex(QStringView text, bool escapeFlag, char16_t *dst)
 QString hexDecode(QString text, bool escapeFlag)
 {
     if (!isAscii(QStringView(text).utf16(), text.size()))
-        text = upperCase(text);
+        text = upperCase(std::move(text));
     const qsizetype n = text.size();
     QString out(n + n / 2 + 1, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());

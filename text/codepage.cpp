@@ -1,6 +1,13 @@
 #include "text/codepage.h"
 
+#include "text/asciiblock.h"
+
+#include <algorithm>
 #include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorlix {
 
@@ -73,11 +80,19 @@ QByteArray toAnsi(const QString &text)
     const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
     qsizetype written = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = src[i];
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
-            ++i;
-        dst[written++] = char(from[u]);
+    for (qsizetype i = 0; i < n;) {
+        if (i + ascii::block <= n && ascii::packBlock(src + i, dst + written)) {
+            i += ascii::block;
+            written += ascii::block;
+            continue;
+        }
+        // A block with other characters, one at a time.
+        for (const qsizetype stop = std::min(n, i + ascii::block); i < stop; ++i) {
+            const char16_t u = src[i];
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+                ++i;
+            dst[written++] = char(from[u]);
+        }
     }
     out.truncate(written);
     return out;
@@ -116,17 +131,34 @@ char32_t simpleUpper(char32_t c)
 
 namespace {
 
+// The ASCII part of a mapping: the letters `first` to `last` move by `shift`.
+// One rule for the one-at-a-time form and the eight-at-once form below.
+struct AsciiCase
+{
+    char16_t first;
+    char16_t last;
+    qint16 shift;
+};
+
+constexpr AsciiCase asciiLower{u'A', u'Z', 32};
+constexpr AsciiCase asciiUpper{u'a', u'z', -32};
+
+constexpr char32_t mapAscii(const AsciiCase &m, char32_t c)
+{
+    return (c >= m.first && c <= m.last) ? c + char32_t(m.shift) : c;
+}
+
 char32_t lowerOf(char32_t c)
 {
     if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return mapAscii(asciiLower, c);
     return simpleLower(c);
 }
 
 char32_t upperOf(char32_t c)
 {
     if (c < 0x80)
-        return (c >= 'a' && c <= 'z') ? c - 32 : c;
+        return mapAscii(asciiUpper, c);
     return simpleUpper(c);
 }
 
@@ -144,25 +176,58 @@ template <typename Map> CaseTable makeCaseTable(Map map)
     return t;
 }
 
-template <typename Map> QString mapCase(const QString &text, const CaseTable &table, Map map)
+#if defined(__SSE2__)
+// Maps the eight units at `s` to `d` when all of them are ASCII.
+bool mapAsciiLanes(const AsciiCase &m, const char16_t *s, char16_t *d)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(qint16(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(qint16(m.first - 1))),
+                                         _mm_cmplt_epi16(v, _mm_set1_epi16(qint16(m.last + 1))));
+    const __m128i shifted = _mm_add_epi16(v, _mm_and_si128(letter, _mm_set1_epi16(m.shift)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), shifted);
+    return true;
+}
+#endif
+
+template <typename Map>
+QString mapCase(QString text, const CaseTable &table, const AsciiCase &ascii, Map map)
 {
     const qsizetype n = text.size();
-    QString out(n, Qt::Uninitialized);
-    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    // Each character is read before its place is written, so the only copy
+    // of a text can be mapped where it stands.
+    const bool inPlace = text.isDetached();
+    QString out = inPlace ? std::move(text) : QString(n, Qt::Uninitialized);
+    const char16_t *src =
+        reinterpret_cast<const char16_t *>(inPlace ? out.constData() : text.constData());
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = src[i];
-        if (!QChar::isSurrogate(u)) {
-            dst[i] = table[u];
+    constexpr qsizetype lanes = 8;
+    for (qsizetype i = 0; i < n;) {
+#if defined(__SSE2__)
+        if (i + lanes <= n && mapAsciiLanes(ascii, src + i, dst + i)) {
+            i += lanes;
             continue;
         }
-        dst[i] = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
-            const char32_t mapped = map(QChar::surrogateToUcs4(u, src[i + 1]));
-            const bool astral = QChar::requiresSurrogates(mapped);
-            dst[i] = astral ? QChar::highSurrogate(mapped) : u;
-            dst[i + 1] = astral ? QChar::lowSurrogate(mapped) : src[i + 1];
-            ++i;
+#else
+        (void)ascii;
+#endif
+        // A group with other characters, one at a time.
+        for (const qsizetype stop = std::min(n, i + lanes); i < stop; ++i) {
+            const char16_t u = src[i];
+            if (!QChar::isSurrogate(u)) {
+                dst[i] = table[u];
+                continue;
+            }
+            dst[i] = u;
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+                const char32_t mapped = map(QChar::surrogateToUcs4(u, src[i + 1]));
+                const bool astral = QChar::requiresSurrogates(mapped);
+                dst[i] = astral ? QChar::highSurrogate(mapped) : u;
+                dst[i + 1] = astral ? QChar::lowSurrogate(mapped) : src[i + 1];
+                ++i;
+            }
         }
     }
     return out;
@@ -170,16 +235,16 @@ template <typename Map> QString mapCase(const QString &text, const CaseTable &ta
 
 } // namespace
 
-QString lowerCase(const QString &text)
+QString lowerCase(QString text)
 {
     static const CaseTable table = makeCaseTable(lowerOf);
-    return mapCase(text, table, lowerOf);
+    return mapCase(std::move(text), table, asciiLower, lowerOf);
 }
 
-QString upperCase(const QString &text)
+QString upperCase(QString text)
 {
     static const CaseTable table = makeCaseTable(upperOf);
-    return mapCase(text, table, upperOf);
+    return mapCase(std::move(text), table, asciiUpper, upperOf);
 }
 
 } // namespace vorlix

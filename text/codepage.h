@@ -31,7 +31,8 @@ QString fromAnsi(QByteArrayView bytes);
 
 // Case mapping used everywhere: simple, one-to-one per code point, so lengths
 // and positions never shift (U+0130 lowers to 'i'; 'ß' stays 'ß' in upper case).
-QString lowerCase(const QString &text);
-QString upperCase(const QString &text);
+// A text moved in as the only reference to its characters is mapped in place.
+QString lowerCase(QString text);
+QString upperCase(QString text);
 
 } // namespace vorlix

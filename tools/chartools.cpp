@@ -54,12 +54,17 @@ bool isGap(char16_t c)
 // run of any length collapses, unlike a fixed chain of replacements. Every
 // character is stored and only the write position moves by condition, so
 // text full of short words costs no mispredicted branches.
-template <typename Blank> QString collapseSpaces(const QString &text, Blank blank)
+//
+// The write position never passes the read position, so the only copy of a
+// text is collapsed where it stands.
+template <typename Blank> QString collapseSpaces(QString text, Blank blank)
 {
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
+    const bool inPlace = text.isDetached();
+    QString out = inPlace ? std::move(text) : QString(n, Qt::Uninitialized);
+    const char16_t *p =
+        reinterpret_cast<const char16_t *>(inPlace ? out.constData() : text.constData());
     const auto isBlank = [blank](char16_t c) { return c == space || blank(c); };
-    QString out(n, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype i = 0;
     while (i < n && isBlank(p[i]))
@@ -197,11 +202,11 @@ QString countText(const QString &whole)
     return out;
 }
 
-QString trimSpaces(const QString &text, bool escapeFlag)
+QString trimSpaces(QString text, bool escapeFlag)
 {
     if (escapeFlag)
-        return collapseSpaces(text, IsTab());
-    return collapseSpaces(text, IsLineOrTab());
+        return collapseSpaces(std::move(text), IsTab());
+    return collapseSpaces(std::move(text), IsLineOrTab());
 }
 
 QString reverseText(const QString &text, bool escapeFlag)

@@ -19,8 +19,9 @@ QString countText(const QString &whole);
 
 // "Text Trim Spaces" on U: TAB becomes a space; without escapeFlag CR and LF do
 // too (the result then equals trimWS); every run of spaces becomes one; spaces at
-// both ends go. With escapeFlag CR and LF stay, so the lines stay.
-QString trimSpaces(const QString &text, bool escapeFlag);
+// both ends go. With escapeFlag CR and LF stay, so the lines stay. A text
+// moved in as the only reference to its characters is trimmed in place.
+QString trimSpaces(QString text, bool escapeFlag);
 
 // "Text Reverse": the characters in reverse order, by code point, so a
 // surrogate pair stays together and in order (a lone surrogate is one
