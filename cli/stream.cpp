@@ -142,17 +142,22 @@ qsizetype encodePiece(const char16_t *s, qsizetype n, uchar *dst)
     qsizetype i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-        // ASCII sixteen units at a time.
+        // ASCII sixteen units at a time; all sixteen are stored, the ones up
+        // to the first other character count.
         while (i + 16 <= n) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
             const __m128i nonAscii = _mm_set1_epi16(qint16(0xFF80));
-            const __m128i any = _mm_and_si128(_mm_or_si128(a, b), nonAscii);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF)
-                break;
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, nonAscii), zero);
+            const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, nonAscii), zero);
+            const auto mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB)));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(a, b));
-            d += 16;
-            i += 16;
+            const int ascii = mask == 0xFFFF ? 16 : __builtin_ctz(~mask);
+            d += ascii;
+            i += ascii;
+            if (ascii < 16)
+                break;
         }
         if (i >= n)
             break;

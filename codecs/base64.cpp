@@ -2,6 +2,7 @@
 
 #include "codecs/codecutil.h"
 
+#include "text/asciiblock.h"
 #include "text/codepage.h"
 #include "text/stringkit.h"
 
@@ -18,8 +19,8 @@ namespace {
 // Module state: set by b64Init at start-up, only read afterwards.
 std::array<uchar, 64> b64Alphabet{};
 std::array<uchar, 256> b64Reverse{};
-// Whether the alphabet is ASCII, which the code page maps to itself.
-bool b64AsciiAlphabet = false;
+// The alphabet's bytes as the code page characters a pane shows.
+std::array<char16_t, 64> b64AlphabetChars{};
 
 std::function<void(qsizetype)> allocHook;
 
@@ -110,11 +111,45 @@ const ShownTable &shownBytes(bool escapeFlag)
     return escapeFlag ? escaped : plain;
 }
 
-// Base64 bytes as text. An ASCII alphabet and "=" are their own characters in
-// the code page, so Qt's Latin-1 conversion gives the same text, faster.
-QString base64Text(const QByteArray &encoded)
+// Writes the Base64 of s[0, n) to `d` from `alphabet`: four symbols for every
+// three bytes, and for a last one or two bytes four symbols ending in "=" or
+// "==", as if the bytes were completed with zeros. Returns the end.
+template <typename Out> Out *encodeGroups(const uchar *s, qsizetype n, const Out *alphabet, Out *d)
 {
-    return b64AsciiAlphabet ? QString::fromLatin1(encoded) : fromAnsi(encoded);
+    qsizetype k = 0;
+    for (; k + 3 <= n; k += 3) {
+        const uint c = s[k];
+        const uint e = s[k + 1];
+        const uint f = s[k + 2];
+        d[0] = alphabet[c >> 2];
+        d[1] = alphabet[((c & 3) << 4) | (e >> 4)];
+        d[2] = alphabet[((e & 15) << 2) | (f >> 6)];
+        d[3] = alphabet[f & 63];
+        d += 4;
+    }
+    if (const qsizetype r = n - k; r > 0) {
+        const uint c = s[k];
+        const uint e = r == 2 ? s[k + 1] : 0;
+        d[0] = alphabet[c >> 2];
+        d[1] = alphabet[((c & 3) << 4) | (e >> 4)];
+        d[2] = r == 2 ? alphabet[(e & 15) << 2] : Out('=');
+        d[3] = Out('=');
+        d += 4;
+    }
+    return d;
+}
+
+qsizetype encodedLength(qsizetype bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
+
+// The Base64 text of n bytes, as the code page characters of its symbols.
+QString base64Text(const uchar *s, qsizetype n)
+{
+    QString out(encodedLength(n), Qt::Uninitialized);
+    encodeGroups(s, n, b64AlphabetChars.data(), reinterpret_cast<char16_t *>(out.data()));
+    return out;
 }
 
 } // namespace
@@ -134,35 +169,16 @@ void b64Init(const QString &alphabet)
     b64Reverse.fill(0);
     for (qsizetype i = 0; i < n; ++i)
         b64Reverse[b64Alphabet[size_t(i)]] = uchar(i);
-    b64AsciiAlphabet =
-        std::all_of(b64Alphabet.begin(), b64Alphabet.end(), [](uchar b) { return b < 0x80; });
+    for (size_t i = 0; i < b64Alphabet.size(); ++i)
+        b64AlphabetChars[i] = charFromAnsi(b64Alphabet[i]).unicode();
 }
 
 void b64EncodeBytes(QByteArray src, QByteArray &dst)
 {
     const qsizetype n = src.size();
-    const qsizetype r = n % 3;
-    const qsizetype m = r > 0 ? (n / 3 + 1) * 3 : n;
-    src.resize(m, '\0');
-    dst.resize(m / 3 * 4);
-    const auto *s = reinterpret_cast<const uchar *>(src.constData());
-    char *d = dst.data();
-    for (qsizetype k = 0; k < m / 3; ++k) {
-        const uchar c = s[3 * k];
-        const uchar e = s[3 * k + 2];
-        const uchar dd = s[3 * k + 1];
-        d[4 * k] = char(b64Alphabet[c >> 2]);
-        d[4 * k + 1] = char(b64Alphabet[((c & 3) << 4) | (dd >> 4)]);
-        d[4 * k + 2] = char(b64Alphabet[((dd & 15) << 2) | (e >> 6)]);
-        d[4 * k + 3] = char(b64Alphabet[e & 63]);
-    }
-    const qsizetype len = dst.size();
-    if (r == 1) {
-        d[len - 2] = '=';
-        d[len - 1] = '=';
-    } else if (r == 2) {
-        d[len - 1] = '=';
-    }
+    dst.resize(encodedLength(n));
+    encodeGroups(reinterpret_cast<const uchar *>(src.constData()), n,
+                 reinterpret_cast<const char *>(b64Alphabet.data()), dst.data());
 }
 
 void b64DecodeBytes(QByteArray src, QByteArray &dst, const MessageSink &message)
@@ -212,9 +228,8 @@ QString b64Encode(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    QByteArray dst;
-    b64EncodeBytes(toAnsi(text), dst);
-    return base64Text(dst);
+    const QByteArray bytes = toAnsi(text);
+    return base64Text(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
 }
 
 QString b64Decode(const QString &text, const MessageSink &message)
@@ -240,44 +255,52 @@ QString b64DecodeEscaped(const QString &text, bool escapeFlag, const MessageSink
     return out;
 }
 
-QString b64EncodeEscaped(const QString &text)
+QString b64EncodeEscaped(QString text)
 {
     // The unescaped text goes straight to its code page bytes: an escape's
-    // character has the byte of its two digits.
-    const char16_t *src = QStringView(text).utf16();
+    // character has the byte of its two digits. No character gives more than
+    // one byte, so the only copy of a text takes its own bytes, each written
+    // over characters already read.
     const qsizetype n = text.size();
-    // Room for the zero bytes b64EncodeBytes pads with, so it need not copy.
-    QByteArray bytes(n + 2, Qt::Uninitialized);
-    char *d = bytes.data();
+    const bool inPlace = text.isDetached();
+    QByteArray own;
+    char *d = inPlace ? reinterpret_cast<char *>(text.data())
+                      : (own = QByteArray(n, Qt::Uninitialized)).data();
+    const char16_t *src = QStringView(text).utf16();
     qsizetype w = 0;
     qsizetype i = 0;
     while (i < n) {
-        if (src[i] == u'\\' && i + 1 < n) {
-            if (src[i + 1] == u'\\') {
-                d[w++] = '\\';
-                i += 2;
-                continue;
-            }
-            if (i + 2 < n) {
-                const int hi = codec::hexValue(src[i + 1]);
-                const int lo = codec::hexValue(src[i + 2]);
-                if (hi >= 0 && lo >= 0) {
-                    d[w++] = char(hi * 16 + lo);
-                    i += 3;
+        // Sixteen plain ASCII characters are their own bytes.
+        if (i + ascii::block <= n && ascii::packBlock(src + i, d + w, u'\\')) {
+            i += ascii::block;
+            w += ascii::block;
+            continue;
+        }
+        for (const qsizetype stop = std::min(n, i + ascii::block); i < stop;) {
+            if (src[i] == u'\\' && i + 1 < n) {
+                if (src[i + 1] == u'\\') {
+                    d[w++] = '\\';
+                    i += 2;
                     continue;
                 }
+                if (i + 2 < n) {
+                    const int hi = codec::hexValue(src[i + 1]);
+                    const int lo = codec::hexValue(src[i + 2]);
+                    if (hi >= 0 && lo >= 0) {
+                        d[w++] = char(hi * 16 + lo);
+                        i += 3;
+                        continue;
+                    }
+                }
             }
+            qsizetype step = 1;
+            d[w++] = char(codec::ansiByte(src, n, i, step));
+            i += step;
         }
-        qsizetype step = 1;
-        d[w++] = char(codec::ansiByte(src, n, i, step));
-        i += step;
     }
-    bytes.truncate(w);
-    if (bytes.isEmpty())
+    if (w == 0)
         return {};
-    QByteArray dst;
-    b64EncodeBytes(std::move(bytes), dst);
-    return base64Text(dst);
+    return base64Text(reinterpret_cast<const uchar *>(d), w);
 }
 
 void b64SetAllocHook(std::function<void(qsizetype bytes)> hook)

@@ -49,8 +49,9 @@ QString b64DecodeEscaped(const QString &text, bool escapeFlag, const MessageSink
 
 // The encoding converter: reads "\\" as one backslash and "\" with two hex
 // digits (either case) as the character with that code, copies everything else
-// (a lone backslash, "\t" as two characters) and returns b64Encode of it.
-QString b64EncodeEscaped(const QString &text);
+// (a lone backslash, "\t" as two characters) and returns b64Encode of it. A
+// text moved in as the only reference to its characters is used as scratch.
+QString b64EncodeEscaped(QString text);
 
 // Test seam: when set, runs before each buffer b64DecodeBytes sizes, with its
 // size in bytes; a hook that throws stands for running out of memory there.
