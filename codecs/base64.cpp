@@ -21,6 +21,8 @@ std::array<uchar, 64> b64Alphabet{};
 std::array<uchar, 256> b64Reverse{};
 // The alphabet's bytes as the code page characters a pane shows.
 std::array<char16_t, 64> b64AlphabetChars{};
+// The characters of every pair of symbols, by the twelve bits they encode.
+std::array<std::array<char16_t, 2>, 4096> b64CharPairs{};
 
 std::function<void(qsizetype)> allocHook;
 
@@ -144,11 +146,21 @@ qsizetype encodedLength(qsizetype bytes)
     return (bytes + 2) / 3 * 4;
 }
 
-// The Base64 text of n bytes, as the code page characters of its symbols.
+// The Base64 text of n bytes, as the code page characters of its symbols:
+// each group of three bytes as two pairs of symbols, then encodeGroups for
+// the last one or two bytes.
 QString base64Text(const uchar *s, qsizetype n)
 {
     QString out(encodedLength(n), Qt::Uninitialized);
-    encodeGroups(s, n, b64AlphabetChars.data(), reinterpret_cast<char16_t *>(out.data()));
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    qsizetype k = 0;
+    for (; k + 3 <= n; k += 3) {
+        const uint v = (uint(s[k]) << 16) | (uint(s[k + 1]) << 8) | uint(s[k + 2]);
+        std::memcpy(d, b64CharPairs[v >> 12].data(), sizeof(b64CharPairs[0]));
+        std::memcpy(d + 2, b64CharPairs[v & 0xFFF].data(), sizeof(b64CharPairs[0]));
+        d += 4;
+    }
+    encodeGroups(s + k, n - k, b64AlphabetChars.data(), d);
     return out;
 }
 
@@ -171,6 +183,8 @@ void b64Init(const QString &alphabet)
         b64Reverse[b64Alphabet[size_t(i)]] = uchar(i);
     for (size_t i = 0; i < b64Alphabet.size(); ++i)
         b64AlphabetChars[i] = charFromAnsi(b64Alphabet[i]).unicode();
+    for (size_t v = 0; v < b64CharPairs.size(); ++v)
+        b64CharPairs[v] = {b64AlphabetChars[v >> 6], b64AlphabetChars[v & 63]};
 }
 
 void b64EncodeBytes(QByteArray src, QByteArray &dst)
@@ -270,33 +284,38 @@ QString b64EncodeEscaped(QString text)
     qsizetype w = 0;
     qsizetype i = 0;
     while (i < n) {
-        // Sixteen plain ASCII characters are their own bytes.
-        if (i + ascii::block <= n && ascii::packBlock(src + i, d + w, u'\\')) {
-            i += ascii::block;
-            w += ascii::block;
-            continue;
+        // Plain ASCII characters are their own bytes, sixteen at a time; the
+        // first other character and what follows it go one at a time.
+        if (i + ascii::block <= n) {
+            const qsizetype plain = ascii::plainPrefix(src + i, u'\\');
+            if (plain == ascii::block) {
+                ascii::packBlock(src + i, d + w);
+                i += ascii::block;
+                w += ascii::block;
+                continue;
+            }
+            for (const qsizetype stop = i + plain; i < stop; ++i)
+                d[w++] = char(src[i]);
         }
-        for (const qsizetype stop = std::min(n, i + ascii::block); i < stop;) {
-            if (src[i] == u'\\' && i + 1 < n) {
-                if (src[i + 1] == u'\\') {
-                    d[w++] = '\\';
-                    i += 2;
+        if (src[i] == u'\\' && i + 1 < n) {
+            if (src[i + 1] == u'\\') {
+                d[w++] = '\\';
+                i += 2;
+                continue;
+            }
+            if (i + 2 < n) {
+                const int hi = codec::hexValue(src[i + 1]);
+                const int lo = codec::hexValue(src[i + 2]);
+                if (hi >= 0 && lo >= 0) {
+                    d[w++] = char(hi * 16 + lo);
+                    i += 3;
                     continue;
                 }
-                if (i + 2 < n) {
-                    const int hi = codec::hexValue(src[i + 1]);
-                    const int lo = codec::hexValue(src[i + 2]);
-                    if (hi >= 0 && lo >= 0) {
-                        d[w++] = char(hi * 16 + lo);
-                        i += 3;
-                        continue;
-                    }
-                }
             }
-            qsizetype step = 1;
-            d[w++] = char(codec::ansiByte(src, n, i, step));
-            i += step;
         }
+        qsizetype step = 1;
+        d[w++] = char(codec::ansiByte(src, n, i, step));
+        i += step;
     }
     if (w == 0)
         return {};

@@ -1,9 +1,9 @@
 #pragma once
 
-// Sixteen UTF-16 units at a time where all of them are ASCII, the common case
-// in real text: the fast lane of the code page's and the codecs' loops. Each
-// helper only looks and stores; what a block of other characters means stays
-// with the caller's one-at-a-time loop.
+// Sixteen UTF-16 units at a time where they are ASCII, the common case in
+// real text: the fast lane of the code page's and the codecs' loops. The
+// helpers only look and store; what any other character means stays with the
+// caller's one-at-a-time loop.
 
 #include <QtGlobal>
 
@@ -15,47 +15,45 @@ namespace vorlix::ascii {
 
 inline constexpr qsizetype block = 16;
 
-// Whether the `block` units at `s` are all ASCII and none of them is
-// `except` (pass a non-ASCII unit to exclude nothing); only then are they
-// stored at `d` as one byte each, which ASCII is in the code page.
-inline bool packBlock(const char16_t *s, char *d, char16_t except = 0x80)
+// How many of the `block` units at `s`, from the first, are ASCII and not
+// `except` (pass a non-ASCII unit to exclude nothing more): `block` when all are.
+inline qsizetype plainPrefix(const char16_t *s, char16_t except = 0x80)
 {
 #if defined(__SSE2__)
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
     const __m128i nonAscii = _mm_set1_epi16(qint16(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
     const __m128i x = _mm_set1_epi16(qint16(except));
-    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), nonAscii);
-    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(a, x), _mm_cmpeq_epi16(b, x));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF ||
-        _mm_movemask_epi8(hit) != 0)
-        return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(a, b));
-    return true;
+    // Per unit: ASCII and not the exception.
+    const __m128i okA =
+        _mm_andnot_si128(_mm_cmpeq_epi16(a, x), _mm_cmpeq_epi16(_mm_and_si128(a, nonAscii), zero));
+    const __m128i okB =
+        _mm_andnot_si128(_mm_cmpeq_epi16(b, x), _mm_cmpeq_epi16(_mm_and_si128(b, nonAscii), zero));
+    const auto ok = unsigned(_mm_movemask_epi8(_mm_packs_epi16(okA, okB)));
+    return ok == 0xFFFF ? block : qsizetype(__builtin_ctz(~ok));
 #else
-    for (qsizetype i = 0; i < block; ++i) {
-        if (s[i] >= 0x80 || s[i] == except)
-            return false;
-    }
-    for (qsizetype i = 0; i < block; ++i)
-        d[i] = char(s[i]);
-    return true;
+    qsizetype k = 0;
+    while (k < block && s[k] < 0x80 && s[k] != except)
+        ++k;
+    return k;
 #endif
 }
 
-// Whether the `block` units at `s` are all ASCII.
-inline bool isAsciiBlock(const char16_t *s)
+// Stores the `block` ASCII units at `s` as one byte each at `d`, which ASCII
+// is in the code page. All of `s` is read before `d` is written.
+inline void packBlock(const char16_t *s, char *d)
 {
 #if defined(__SSE2__)
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
-    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(qint16(0xFF80)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(a, b));
 #else
-    unsigned any = 0;
+    char bytes[block];
     for (qsizetype i = 0; i < block; ++i)
-        any |= s[i];
-    return any < 0x80;
+        bytes[i] = char(s[i]);
+    for (qsizetype i = 0; i < block; ++i)
+        d[i] = bytes[i];
 #endif
 }
 

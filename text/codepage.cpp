@@ -81,18 +81,24 @@ QByteArray toAnsi(const QString &text)
     const qsizetype n = text.size();
     qsizetype written = 0;
     for (qsizetype i = 0; i < n;) {
-        if (i + ascii::block <= n && ascii::packBlock(src + i, dst + written)) {
-            i += ascii::block;
-            written += ascii::block;
-            continue;
+        // ASCII is itself in the code page, sixteen at a time; the first
+        // other character goes through the table.
+        if (i + ascii::block <= n) {
+            const qsizetype plain = ascii::plainPrefix(src + i);
+            if (plain == ascii::block) {
+                ascii::packBlock(src + i, dst + written);
+                i += ascii::block;
+                written += ascii::block;
+                continue;
+            }
+            for (const qsizetype stop = i + plain; i < stop; ++i)
+                dst[written++] = char(src[i]);
         }
-        // A block with other characters, one at a time.
-        for (const qsizetype stop = std::min(n, i + ascii::block); i < stop; ++i) {
-            const char16_t u = src[i];
-            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
-                ++i;
-            dst[written++] = char(from[u]);
-        }
+        const char16_t u = src[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+            ++i;
+        dst[written++] = char(from[u]);
+        ++i;
     }
     out.truncate(written);
     return out;
