@@ -69,14 +69,14 @@ QString revLines(const QString &sIn)
     QString out(outSize, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
-    qsizetype pieceEnd = end;
-    for (qsizetype i = end - 1; i >= begin - 1; --i) {
-        if (i >= begin && p[i] != u'\n')
-            continue;
-        w += scan::copyWithoutCr(p + i + 1, pieceEnd - i - 1, o + w);
+    for (qsizetype pieceEnd = end;;) {
+        const qsizetype lf = scan::lastOf(p, begin, pieceEnd, u'\n'); // begin - 1: the first piece
+        w += scan::copyDroppingCr(p + lf + 1, pieceEnd - lf - 1, o + w, crs == 0);
         o[w++] = u'\r';
         o[w++] = u'\n';
-        pieceEnd = i;
+        if (lf < begin)
+            break;
+        pieceEnd = lf;
     }
     return out;
 }
