@@ -92,15 +92,15 @@ std::optional<RouteResult> runRoute(const Route &route, Direction direction, QSt
                                     QString lower, bool escape, const MessageSink &message)
 {
     if (direction == Direction::Decode) {
-        QString trimmed = trimSpaces32(upper);
-        if (trimmed.isEmpty())
+        // The converter gets the only reference to its input when the
+        // caller gave up its own: the pane text is dropped, or moved on whole.
+        QString input = trimSpaces32(upper);
+        if (input.isEmpty())
             return std::nullopt;
-        // The input is the only reference the converter gets, when the caller
-        // gave up its own.
-        QString input =
-            route.decodeInput == DecodeInput::Trimmed ? std::move(trimmed) : std::move(upper);
-        upper.clear();
-        trimmed.clear();
+        if (route.decodeInput == DecodeInput::Whole)
+            input = std::move(upper);
+        else
+            upper.clear();
         return route.decode({std::move(input), std::move(lower), escape, message});
     }
     if (!route.encode || lower.isEmpty())

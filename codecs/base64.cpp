@@ -187,7 +187,7 @@ void b64Init(const QString &alphabet)
         b64CharPairs[v] = {b64AlphabetChars[v >> 6], b64AlphabetChars[v & 63]};
 }
 
-void b64EncodeBytes(QByteArray src, QByteArray &dst)
+void b64EncodeBytes(const QByteArray &src, QByteArray &dst)
 {
     const qsizetype n = src.size();
     dst.resize(encodedLength(n));

@@ -22,7 +22,7 @@ void b64Init(const QString &alphabet);
 
 // Replaces `dst` with the Base64 of `src`, "=" padded, on one line. An empty
 // `src` gives an empty `dst`.
-void b64EncodeBytes(QByteArray src, QByteArray &dst);
+void b64EncodeBytes(const QByteArray &src, QByteArray &dst);
 
 // Replaces `dst` with the bytes that `src` decodes to. Nothing is rejected:
 // `src` is completed with "=" to a multiple of 4; every byte outside the

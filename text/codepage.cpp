@@ -204,10 +204,15 @@ QString mapCase(QString text, const CaseTable &table, const AsciiCase &ascii, Ma
     const qsizetype n = text.size();
     // Each character is read before its place is written, so the only copy
     // of a text can be mapped where it stands.
-    const bool inPlace = text.isDetached();
-    QString out = inPlace ? std::move(text) : QString(n, Qt::Uninitialized);
-    const char16_t *src =
-        reinterpret_cast<const char16_t *>(inPlace ? out.constData() : text.constData());
+    QString out;
+    const QChar *from = text.constData();
+    if (text.isDetached()) {
+        out = std::move(text);
+        from = out.constData();
+    } else {
+        out = QString(n, Qt::Uninitialized);
+    }
+    const char16_t *src = reinterpret_cast<const char16_t *>(from);
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     constexpr qsizetype lanes = 8;
     for (qsizetype i = 0; i < n;) {

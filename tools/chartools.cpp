@@ -60,10 +60,15 @@ bool isGap(char16_t c)
 template <typename Blank> QString collapseSpaces(QString text, Blank blank)
 {
     const qsizetype n = text.size();
-    const bool inPlace = text.isDetached();
-    QString out = inPlace ? std::move(text) : QString(n, Qt::Uninitialized);
-    const char16_t *p =
-        reinterpret_cast<const char16_t *>(inPlace ? out.constData() : text.constData());
+    QString out;
+    const QChar *from = text.constData();
+    if (text.isDetached()) {
+        out = std::move(text);
+        from = out.constData();
+    } else {
+        out = QString(n, Qt::Uninitialized);
+    }
+    const char16_t *p = reinterpret_cast<const char16_t *>(from);
     const auto isBlank = [blank](char16_t c) { return c == space || blank(c); };
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype i = 0;
