@@ -3,15 +3,16 @@
 // Arguments are read as the bytes the shell gave: a file name that is not
 // UTF-8 still opens, and is shown decoded (each invalid byte as U+FFFD).
 
+#include "app/allocator.h"
 #include "app/routes.h"
 #include "checksum/sumcompare.h"
+#include "cli/stream.h"
 #include "version.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +21,6 @@
 #include <optional>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vorlix;
@@ -114,29 +114,20 @@ bool writeStdout(const QByteArray &bytes, QString *error)
     return true;
 }
 
-// Everything `fd` holds until its end.
-std::optional<QByteArray> readAll(int fd, QString *error)
+// Writes a result to stdout as UTF-8; false with `error` set when it cannot.
+bool writeText(QStringView text, QString *error)
 {
-    QByteArray bytes;
-    struct stat st = {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes.reserve(qsizetype(st.st_size) + 1);
-    constexpr qsizetype minRead = qsizetype(1) << 16;
-    for (;;) {
-        if (bytes.capacity() - bytes.size() < minRead)
-            bytes.reserve(qMax(bytes.capacity() * 2, bytes.size() + minRead));
-        const qsizetype used = bytes.size();
-        const qsizetype room = bytes.capacity() - used;
-        bytes.resize(bytes.capacity());
-        const ssize_t n = ::read(fd, bytes.data() + used, size_t(room));
-        bytes.resize(used + (n > 0 ? qsizetype(n) : 0));
-        if (n == 0)
-            return bytes;
-        if (n < 0 && errno != EINTR) {
-            *error = qt_error_string(errno);
-            return std::nullopt;
-        }
+    if (text.isEmpty())
+        return true;
+    if (closedStreams.out) {
+        *error = QStringLiteral("cannot write the output: standard output is closed");
+        return false;
     }
+    if (!writeUtf8(STDOUT_FILENO, text)) {
+        *error = QStringLiteral("cannot write the output: %1").arg(qt_error_string(errno));
+        return false;
+    }
+    return true;
 }
 
 bool isStdinName(const QByteArray &name)
@@ -144,73 +135,35 @@ bool isStdinName(const QByteArray &name)
     return name.isEmpty() || name == "-";
 }
 
-// The bytes of a named file, or of stdin when the name is empty or "-".
-std::optional<QByteArray> readInput(const QByteArray &name, QString *error)
+// The text of a named file, or of stdin when the name is empty or "-", which
+// must be UTF-8.
+std::optional<QString> readText(const QByteArray &name, QString *error)
 {
-    if (isStdinName(name)) {
-        if (closedStreams.in) {
-            *error = QStringLiteral("cannot read the input: standard input is closed");
-            return std::nullopt;
-        }
-        auto bytes = readAll(STDIN_FILENO, error);
-        if (!bytes)
-            *error = QStringLiteral("cannot read standard input: %1").arg(*error);
-        return bytes;
+    const bool isStdin = isStdinName(name);
+    if (isStdin && closedStreams.in) {
+        *error = QStringLiteral("cannot read the input: standard input is closed");
+        return std::nullopt;
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = isStdin ? STDIN_FILENO : ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = QStringLiteral("%1: %2").arg(messageName(name), qt_error_string(errno));
         return std::nullopt;
     }
-    auto bytes = readAll(fd, error);
-    ::close(fd);
-    if (!bytes)
-        *error = QStringLiteral("%1: %2").arg(messageName(name), *error);
-    return bytes;
-}
-
-// ---- Text ------------------------------------------------------------------
-
-// Strict UTF-8, a leading byte order mark kept as a character. Stateless, so
-// a sequence cut off at the end is an error too.
-std::optional<QString> decodeUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
-                                                     QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
+    Utf8Read read = readUtf8(fd);
+    if (!isStdin)
+        ::close(fd);
+    if (read.failure == ReadFailure::Unreadable) {
+        const QString reason = qt_error_string(read.error);
+        *error = isStdin ? QStringLiteral("cannot read standard input: %1").arg(reason)
+                         : QStringLiteral("%1: %2").arg(messageName(name), reason);
         return std::nullopt;
-    return text;
-}
-
-// UTF-8 of a result; a lone surrogate cannot be written and becomes U+FFFD.
-QByteArray encodeUtf8(QString text)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            text[i] = QChar::ReplacementCharacter;
-        }
     }
-    return text.toUtf8();
-}
-
-// The text of an input (see readInput), which must be UTF-8.
-std::optional<QString> readText(const QByteArray &name, QString *error)
-{
-    const auto bytes = readInput(name, error);
-    if (!bytes)
+    if (read.failure == ReadFailure::NotUtf8) {
+        *error = isStdin ? QStringLiteral("input is not valid UTF-8")
+                         : QStringLiteral("%1: input is not valid UTF-8").arg(messageName(name));
         return std::nullopt;
-    auto text = decodeUtf8(*bytes);
-    if (!text) {
-        *error = isStdinName(name)
-                     ? QStringLiteral("input is not valid UTF-8")
-                     : QStringLiteral("%1: input is not valid UTF-8").arg(messageName(name));
     }
-    return text;
+    return std::move(read.text);
 }
 
 // ---- Arguments -------------------------------------------------------------
@@ -428,17 +381,19 @@ int convert(const Route &route, const Arguments &args)
                     QStringLiteral("unexpected argument: %1").arg(messageName(args.operands[1])));
     }
     QString error;
-    const auto text = readText(args.operands.value(0), &error);
+    auto text = readText(args.operands.value(0), &error);
     if (!text)
         return fail(exitUsage, error);
 
-    // The CLI has no second pane: the other pane is empty.
-    const QString upper = args.encode ? QString() : *text;
-    const QString lower = args.encode ? *text : QString();
+    // The CLI has no second pane: the other pane is empty. The text is moved
+    // in, so a converter that works in place needs no copy of it.
+    QString upper = args.encode ? QString() : std::move(*text);
+    QString lower = args.encode ? std::move(*text) : QString();
+    text.reset();
     std::optional<RouteResult> result;
     try {
-        result = runRoute(route, args.encode ? Direction::Encode : Direction::Decode, upper, lower,
-                          !args.noEscape, printMessage);
+        result = runRoute(route, args.encode ? Direction::Encode : Direction::Decode,
+                          std::move(upper), std::move(lower), !args.noEscape, printMessage);
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
@@ -447,7 +402,7 @@ int convert(const Route &route, const Arguments &args)
     }
     if (!result)
         return exitOk; // empty input: nothing to write, as in the window
-    if (!writeStdout(encodeUtf8(result->text), &error))
+    if (!writeText(result->text, &error))
         return fail(exitFailed, error);
     return exitOk;
 }
@@ -489,6 +444,10 @@ int run(int argc, char **argv)
 int main(int argc, char *argv[])
 {
     holdClosedStreams();
+    // A conversion's buffers come from huge pages that the heap keeps for
+    // reuse: fresh pages cost more than most conversions.
+    keepFreedMemoryForReuse();
+    reserveHugePages(largeResult - (std::size_t(16) << 20));
     try {
         b64Init(b64StandardAlphabet()); // as the window's start-up does, before any conversion
         return run(argc, argv);
