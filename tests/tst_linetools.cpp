@@ -23,16 +23,29 @@ QString decode(Format format, const QString &upper)
 
 const QString grin = QString::fromUcs4(U"\U0001F600");
 
-// uniqText through the toolkit: split, shellSort, drop repeats.
+// Ordinal order written out: the first differing UTF-16 code unit decides,
+// a proper prefix sorts first.
+bool codeUnitLess(const QString &a, const QString &b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (a.at(i).unicode() != b.at(i).unicode())
+            return a.at(i).unicode() < b.at(i).unicode();
+    }
+    return a.size() < b.size();
+}
+
+// uniqText by its rule: the trimmed text split at CR and LF, empty pieces
+// dropped, sorted by code unit, repeats dropped, each line ended by CR LF.
 QString uniqReference(const QString &text)
 {
     QString work = trimSpaces32(text);
     const QString trimmed = work;
     work.replace(u'\r', u'\n');
-    QStringList lines = splitList(work, QStringLiteral("\n"), skipEmpty);
+    QStringList lines = work.split(u'\n', Qt::SkipEmptyParts);
     if (lines.size() <= 1)
         return trimmed;
-    shellSort(lines, false);
+    std::sort(lines.begin(), lines.end(), codeUnitLess);
     QString out;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i == 0 || lines[i] != lines[i - 1])
@@ -106,6 +119,8 @@ private Q_SLOTS:
     void uniq();
     void uniqMatchesShellSort();
     void uniqManyLines();
+    void uniqShapes_data();
+    void uniqShapes();
     void reverseLines_data();
     void reverseLines();
     void toTab_data();
@@ -184,6 +199,67 @@ void LineToolsTest::uniqManyLines()
         text += QStringLiteral("\r\n");
     }
     QCOMPARE(uniqText(text), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void LineToolsTest::uniqShapes_data()
+{
+    // Lines drawn from a pool of distinct ones (few distinct: many repeats),
+    // each the prefix plus random units, joined by CR LF with now and then a
+    // lone CR, a lone LF or a blank line.
+    QTest::addColumn<QString>("alphabet");
+    QTest::addColumn<int>("minLength");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("count");
+    QTest::newRow("70,000 digests, many tying on their first 9 units")
+        << QStringLiteral("01") << 32 << 32 << QString() << 50000 << 70000;
+    QTest::newRow("70,000 md5 digests, many repeated")
+        << QStringLiteral("0123456789abcdef") << 32 << 32 << QString() << 60000 << 70000;
+    QTest::newRow("100,000 short lines") << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789")
+                                         << 1 << 12 << QString() << 80000 << 100000;
+    QTest::newRow("paths in common, names after")
+        << QStringLiteral("0123456789") << 1 << 6 << QStringLiteral("/home/user/data/file-") << 5000
+        << 20000;
+    QTest::newRow("2,000 units in common")
+        << QStringLiteral("ab") << 0 << 4 << QString(2000, u'x') << 30 << 3000;
+    QTest::newRow("one line 5,000 times")
+        << QStringLiteral("ab") << 500 << 500 << QString() << 1 << 5000;
+    QTest::newRow("lines of spaces, TABs and NULs")
+        << QString::fromUtf16(u" \t\u0000a", 4) << 1 << 12 << QString() << 300 << 3000;
+    QTest::newRow("wide units: U+FFFF, surrogate halves, accents")
+        << QStringLiteral("\uffff\uff21\u00e9a") + grin << 1 << 8 << QString() << 2000 << 6000;
+}
+
+void LineToolsTest::uniqShapes()
+{
+    QFETCH(QString, alphabet);
+    QFETCH(int, minLength);
+    QFETCH(int, maxLength);
+    QFETCH(QString, prefix);
+    QFETCH(int, distinct);
+    QFETCH(int, count);
+    QRandomGenerator rng(quint32(distinct + maxLength));
+    QStringList pool;
+    for (int i = 0; i < distinct; ++i) {
+        QString s = prefix;
+        const int length = minLength + int(rng.bounded(maxLength - minLength + 1));
+        for (int k = 0; k < length; ++k)
+            s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+        pool << s;
+    }
+    static const QStringList breaks = {QStringLiteral("\r\n"), QStringLiteral("\r\n"),
+                                       QStringLiteral("\r\n"), QStringLiteral("\n"),
+                                       QStringLiteral("\r"),   QStringLiteral("\r\n\r\n")};
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += pool.at(int(rng.bounded(distinct)));
+        text += breaks.at(int(rng.bounded(int(breaks.size()))));
+    }
+    const QString got = uniqText(text);
+    const QString want = uniqReference(text);
+    QCOMPARE(got.size(), want.size());
+    QVERIFY(got == want);
 }
 
 void LineToolsTest::reverseLines_data()

@@ -609,6 +609,8 @@ private Q_SLOTS:
     void randomAgainstReference();
     void largeAgainstReference_data();
     void largeAgainstReference();
+    void uniqTiesAgainstReference_data();
+    void uniqTiesAgainstReference();
     void routesAgainstReference();
     void emptyInputRule_data();
     void emptyInputRule();
@@ -922,6 +924,45 @@ void ReferenceToolsTest::largeAgainstReference()
     }
     const QString want = reference(tool, in, escape);
     const QString got = product(tool, in, escape);
+    QCOMPARE(got.size(), want.size());
+    QVERIFY(got == want);
+}
+
+void ReferenceToolsTest::uniqTiesAgainstReference_data()
+{
+    // Past 65,536 lines, through the step-by-step shell sort: lines from a
+    // pool smaller than their number (repeats), tying on long prefixes.
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("binary digests") << "01" << 32 << QString() << 50000 << 70000;
+    QTest::newRow("md5 digests") << "0123456789abcdef" << 32 << QString() << 60000 << 70000;
+    QTest::newRow("paths in common")
+        << "0123456789" << 5 << "C:\\Users\\me\\data\\" << 30000 << 70000;
+}
+
+void ReferenceToolsTest::uniqTiesAgainstReference()
+{
+    QFETCH(QString, digits);
+    QFETCH(int, length);
+    QFETCH(QString, prefix);
+    QFETCH(int, distinct);
+    QFETCH(int, lines);
+    QRandomGenerator rng(quint32(lines + distinct));
+    QStringList pool;
+    for (int i = 0; i < distinct; ++i) {
+        QString s = prefix;
+        for (int k = 0; k < length; ++k)
+            s += digits.at(int(rng.bounded(int(digits.size()))));
+        pool << s;
+    }
+    QString in;
+    for (int i = 0; i < lines; ++i)
+        in += pool.at(int(rng.bounded(distinct))) + crlf;
+    const QString want = ref::uniq(in);
+    const QString got = uniqText(in);
     QCOMPARE(got.size(), want.size());
     QVERIFY(got == want);
 }

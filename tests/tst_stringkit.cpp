@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 using namespace vorlix;
 
 class StringKitTest : public test::WarningsFail
@@ -23,6 +26,8 @@ private Q_SLOTS:
     void sort_data();
     void sort();
     void sortMatchesStdSort();
+    void sortShapes_data();
+    void sortShapes();
     void greater_data();
     void greater();
     void hexDigits_data();
@@ -246,6 +251,117 @@ void StringKitTest::sortMatchesStdSort()
         shellSort(list, true);
         QCOMPARE(list, expected);
     }
+}
+
+namespace {
+
+// Ordinal order written out: the first differing UTF-16 code unit decides,
+// a proper prefix sorts first.
+bool codeUnitLess(QStringView a, QStringView b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (a[i].unicode() != b[i].unicode())
+            return a[i].unicode() < b[i].unicode();
+    }
+    return a.size() < b.size();
+}
+
+QString units(std::initializer_list<char16_t> list)
+{
+    QString s;
+    for (const char16_t u : list)
+        s += QChar(u);
+    return s;
+}
+
+} // namespace
+
+void StringKitTest::sortShapes_data()
+{
+    // Texts drawn from a pool of distinct ones (few distinct: many ties and
+    // repeats), each the prefix plus random units. The alphabets' highest
+    // unit sets how many units the sort packs into one key (9 for ASCII below
+    // 0x7F, 8 below 0xFF, 4 below U+FFFF, 3 with it, 64 for NULs only), and
+    // the lengths straddle those widths, so texts end exactly at, before and
+    // after a key's last unit.
+    QTest::addColumn<QString>("alphabet");
+    QTest::addColumn<int>("minLength");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("count");
+    const QString ab = QStringLiteral("ab");
+    QTest::newRow("ASCII, lengths around 9 and 18") << ab << 0 << 20 << QString() << 400 << 3000;
+    QTest::newRow("highest unit 7F") << units({'a', 0x7F}) << 0 << 19 << QString() << 400 << 3000;
+    QTest::newRow("highest unit FE")
+        << units({0xFE, 1, 'a'}) << 0 << 17 << QString() << 400 << 3000;
+    QTest::newRow("highest unit FF") << units({0xFF, 'a'}) << 0 << 15 << QString() << 400 << 3000;
+    QTest::newRow("highest unit FFFE, NUL, lone surrogates")
+        << units({0xFFFE, 0, 'a', 0xD800, 0xDC00}) << 0 << 9 << QString() << 400 << 3000;
+    QTest::newRow("highest unit FFFF")
+        << units({0xFFFF, 0, 0xD83D, 0xDE00, 'a'}) << 0 << 7 << QString() << 400 << 3000;
+    QTest::newRow("NULs only, lengths around 64 and 128")
+        << units({0}) << 0 << 130 << QString() << 131 << 1000;
+    QTest::newRow("empty texts, NUL and a") << units({0, 'a'}) << 0 << 2 << QString() << 7 << 500;
+    QTest::newRow("fewer texts than a small sort's limit") << ab << 0 << 12 << QString() << 5 << 9;
+    QTest::newRow("70,000 digests tying on their first 9 units")
+        << QStringLiteral("01") << 32 << 32 << QString() << 60000 << 70000;
+    QTest::newRow("70,000 hex digests, many repeated")
+        << QStringLiteral("0123456789abcdef") << 32 << 32 << QString() << 60000 << 70000;
+    QTest::newRow("100,000 short lines, the byte split first")
+        << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789") << 4 << 12 << QString() << 90000
+        << 100000;
+    QTest::newRow("3,000 units in common, the rest decides")
+        << ab << 0 << 5 << QString(3000, u'x') << 60 << 2000;
+    QTest::newRow("5,000 equal texts of 1,000 units")
+        << ab << 1000 << 1000 << QString() << 1 << 5000;
+    QTest::newRow("paths in common, names after")
+        << QStringLiteral("0123456789") << 1 << 6 << QStringLiteral("/home/user/data/file-") << 5000
+        << 20000;
+}
+
+void StringKitTest::sortShapes()
+{
+    QFETCH(QString, alphabet);
+    QFETCH(int, minLength);
+    QFETCH(int, maxLength);
+    QFETCH(QString, prefix);
+    QFETCH(int, distinct);
+    QFETCH(int, count);
+    QRandomGenerator rng(quint32(count + maxLength));
+    QStringList pool;
+    for (int i = 0; i < distinct; ++i) {
+        QString s = prefix;
+        const int length = minLength + int(rng.bounded(maxLength - minLength + 1));
+        for (int k = 0; k < length; ++k)
+            s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+        pool << s;
+    }
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << pool.at(int(rng.bounded(distinct)));
+
+    QStringList expected = list;
+    std::sort(expected.begin(), expected.end(), codeUnitLess);
+
+    const std::vector<QStringView> views(list.cbegin(), list.cend());
+    const std::vector<qsizetype> order = ordinalOrder(views);
+    QCOMPARE(qsizetype(order.size()), list.size());
+    std::vector<bool> seen(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        QVERIFY(order[k] >= 0 && order[k] < list.size());
+        QVERIFY2(!seen[size_t(order[k])], "an index twice");
+        seen[size_t(order[k])] = true;
+        if (views[size_t(order[k])] != expected.at(qsizetype(k)))
+            QFAIL(qPrintable(QStringLiteral("differs from position %1 on").arg(k)));
+    }
+
+    shellSort(list, false);
+    QVERIFY(list == expected);
+    std::reverse(expected.begin(), expected.end());
+    shellSort(list, true);
+    QVERIFY(list == expected);
 }
 
 void StringKitTest::greater_data()

@@ -12,11 +12,48 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 using namespace vorlix;
 using test::visible;
 
 namespace {
+
+// Ordinal order written out: the first differing UTF-16 code unit decides,
+// a proper prefix sorts first.
+bool codeUnitLess(const QString &a, const QString &b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (a.at(i).unicode() != b.at(i).unicode())
+            return a.at(i).unicode() < b.at(i).unicode();
+    }
+    return a.size() < b.size();
+}
+
+// The report by its layout, from lines as the report shows them: the lines
+// of each key (its first `length` units) gathered in a map, keys held once
+// under DIFF: in descending order, the others under OK: in ascending order,
+// each group as its other lines in order and then its first.
+QString reportByKeys(const QStringList &lines, qsizetype length)
+{
+    std::map<QString, QStringList, decltype(&codeUnitLess)> groups(&codeUnitLess);
+    for (const QString &line : lines)
+        groups[line.left(length)] << line;
+    QString diff;
+    QString ok;
+    for (auto &[key, group] : groups) {
+        std::sort(group.begin(), group.end(), codeUnitLess);
+        if (group.size() == 1) {
+            diff.prepend(group.first() + QStringLiteral("\r\n"));
+            continue;
+        }
+        for (qsizetype k = 1; k < group.size(); ++k)
+            ok += group.at(k) + QStringLiteral("\r\n");
+        ok += group.first() + QStringLiteral("\r\n");
+    }
+    return QStringLiteral("DIFF:\r\n") + diff + QStringLiteral("\r\nOK:\r\n") + ok;
+}
 
 void selectFormat(MainWindow &window, const QString &listText)
 {
@@ -34,6 +71,8 @@ private Q_SLOTS:
     void report();
     void inputLeftUnchanged();
     void groupScanMatchesFullScan();
+    void largeListsByKeys_data();
+    void largeListsByKeys();
     void sumLines_data();
     void sumLines();
     void window();
@@ -139,6 +178,71 @@ void SumCompareTest::groupScanMatchesFullScan()
         const QString expected = test::checksumReportByTheSteps(input);
         QVERIFY2(chksum(input) == expected, visible(input).constData());
     }
+}
+
+void SumCompareTest::largeListsByKeys_data()
+{
+    // Lists past 65,536 lines. Digests come from a pool (fewer digests than
+    // lines: twins and larger groups), some lines write theirs in upper case,
+    // names are drawn from `names` choices after a common prefix (few
+    // choices: equal lines). The first line's digest sets the key length.
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<int>("digestLength");
+    QTest::addColumn<int>("keyLength");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("upperEvery");
+    QTest::addColumn<QString>("namePrefix");
+    QTest::addColumn<int>("names");
+    const QString hex = QStringLiteral("0123456789abcdef");
+    const QString path = QStringLiteral(" md5:/home/user/data/file-");
+    QTest::newRow("70,000 md5 lines, many twins")
+        << hex << 32 << 32 << 60000 << 70000 << 0 << path << 1000000;
+    QTest::newRow("upper-case digests join their twins")
+        << hex << 32 << 32 << 50000 << 70000 << 3 << path << 1000000;
+    QTest::newRow("keys of 4: groups all over 70,000 lines")
+        << hex << 32 << 4 << 70000 << 70000 << 0 << path << 1000000;
+    QTest::newRow("digests tying on their first 9 units")
+        << QStringLiteral("01") << 32 << 32 << 40000 << 70000 << 0 << path << 1000000;
+    QTest::newRow("equal lines with long names in common")
+        << hex << 32 << 32 << 20000 << 70000 << 5 << QStringLiteral(" md5:") + QString(300, u'n')
+        << 3;
+}
+
+void SumCompareTest::largeListsByKeys()
+{
+    QFETCH(QString, digits);
+    QFETCH(int, digestLength);
+    QFETCH(int, keyLength);
+    QFETCH(int, distinct);
+    QFETCH(int, lines);
+    QFETCH(int, upperEvery);
+    QFETCH(QString, namePrefix);
+    QFETCH(int, names);
+    QRandomGenerator rng(quint32(distinct + keyLength));
+    QStringList digests;
+    for (int i = 0; i < distinct; ++i) {
+        QString digest;
+        for (int k = 0; k < digestLength; ++k)
+            digest += digits.at(int(rng.bounded(int(digits.size()))));
+        digests << digest;
+    }
+
+    // The first line sets the key length; it is a line of the list too.
+    const QString first = QString(keyLength, u'0') + QStringLiteral(" md5:first");
+    QString input = first;
+    QStringList shown = {first};
+    for (int i = 1; i < lines; ++i) {
+        const QString digest = digests.at(int(rng.bounded(distinct)));
+        const QString name = namePrefix + QString::number(rng.bounded(names));
+        const bool upper = upperEvery > 0 && i % upperEvery == 0;
+        input += QStringLiteral("\r\n") + (upper ? digest.toUpper() : digest) + name;
+        shown << digest + name;
+    }
+    const QString got = chksum(input);
+    const QString want = reportByKeys(shown, keyLength);
+    QCOMPARE(got.size(), want.size());
+    QVERIFY(got == want);
 }
 
 void SumCompareTest::sumLines_data()
