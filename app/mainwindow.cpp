@@ -2,6 +2,8 @@
 
 #include "app/addfiles.h"
 #include "app/pane.h"
+#include "app/paneedit.h"
+#include "app/paneview.h"
 #include "app/routes.h"
 #include "codecs/base64.h"
 #include "version.h"
@@ -10,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,6 +37,10 @@ QRect twipsRect(int left, int top, int width, int height)
 }
 
 const QString webAddress = QStringLiteral("https://vorlix.example.org");
+
+// Text on the light grey output pane and on the verdict colours, whatever the
+// palette's own text colour (light under a dark theme).
+const QColor darkText(0, 0, 0);
 
 // Converting an input this long may take a noticeable moment: show it, and
 // apply the input events already waiting before converting (dispatch).
@@ -98,6 +105,7 @@ MainWindow::MainWindow(QWidget *parent)
     b64Init(b64StandardAlphabet());
     setWindowTitle(caption());
     colInput = m_text1->palette().color(QPalette::Base);
+    colInputText = m_text1->palette().color(QPalette::Text);
     colOutput = QColor(0xC0, 0xC0, 0xC0);
     fillFormats();
     curFormat = 0;
@@ -153,6 +161,18 @@ void MainWindow::createControls()
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(twipsRect(60, 2460, 9675, 2055));
 
+    // Hex pairs, Base64 lines and the count report line up in a fixed font.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_text1->setFont(fixed);
+    m_text2->setFont(fixed);
+    for (const auto &[pane, name] : {std::pair{m_text1, QStringLiteral("Encoded text")},
+                                     std::pair{m_text2, QStringLiteral("Plain text")}}) {
+        pane->setAccessibleName(name);
+        pane->editor()->setAccessibleName(name);
+        pane->view()->setAccessibleName(name);
+    }
+    setToolTips();
+
     fitCaption(m_ckHex);
     fitCaption(m_ckEscape);
 
@@ -206,30 +226,54 @@ void MainWindow::fitComboList(int count)
     m_coFormat->setMaxVisibleItems(count);
 }
 
-void MainWindow::setPaneColor(Pane *pane, const QColor &color)
+void MainWindow::setToolTips()
+{
+    m_ckHex->setToolTip(QStringLiteral("Ticked: you edit the upper pane (encoded text), decoded "
+                                       "below. Cleared: you edit the lower pane (plain text), "
+                                       "encoded above."));
+    m_coFormat->setToolTip(QStringLiteral("The format or tool applied to the pane you edit"));
+    m_btAdd->setToolTip(QStringLiteral("Adds the MD5 checksum line of each chosen file to the end "
+                                       "of the upper pane"));
+    m_ckEscape->setToolTip(QStringLiteral("Ticked: Hex (ClamAV) and Base64 / UUE decoding write "
+                                          "CR, LF and TAB as escapes, Text Trim Spaces keeps the "
+                                          "lines, Text Reverse turns CR LF into LF CR"));
+    m_btClear->setToolTip(
+        QStringLiteral("Empties the pane you edit; the other pane keeps its text"));
+}
+
+void MainWindow::setPaneColor(Pane *pane, const QColor &color, const QColor &text)
 {
     QPalette p = pane->palette();
     p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Text, text);
     pane->setPalette(p);
 }
 
-void MainWindow::setLabelColor(const QColor &color)
+void MainWindow::setLabelColor(const QColor &color, const QColor &text)
 {
     QPalette p = m_laCompare->palette();
     p.setColor(QPalette::Window, color);
+    p.setColor(QPalette::WindowText, text);
     m_laCompare->setPalette(p);
 }
 
 void MainWindow::showVerdict(Verdict verdict)
 {
-    setLabelColor(QColor::fromRgb(verdictColor(verdict)));
+    setLabelColor(QColor::fromRgb(verdictColor(verdict)), darkText);
     m_laCompare->setText(verdictCaption(verdict));
 }
 
 void MainWindow::showMessage(const QString &title, const QString &text)
 {
-    if (m_messageBox)
-        m_messageBox(title, text);
+    if (!m_messageBox)
+        return;
+    // A message that waits for the user does not wear the wait cursor.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    m_messageBox(title, text);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void MainWindow::coFormatClick()
@@ -243,7 +287,7 @@ void MainWindow::coFormatClick()
     } else if (curFormat == fmtCompare) {
         m_laCompare->show();
         m_laCompare->setText(QString());
-        setLabelColor(palette().color(QPalette::Window));
+        setLabelColor(palette().color(QPalette::Window), palette().color(QPalette::WindowText));
     }
     // A one-way format ticks and locks the direction; the route table says
     // which formats are one-way.
@@ -257,8 +301,8 @@ void MainWindow::coFormatClick()
 void MainWindow::ckHexClick()
 {
     const bool decode = m_ckHex->isChecked();
-    setPaneColor(m_text1, decode ? colInput : colOutput);
-    setPaneColor(m_text2, decode ? colOutput : colInput);
+    setPaneColor(m_text1, decode ? colInput : colOutput, decode ? colInputText : darkText);
+    setPaneColor(m_text2, decode ? colOutput : colInput, decode ? darkText : colInputText);
     // The output pane shows its view before the conversion writes into it.
     m_text1->setReadOnly(!decode);
     m_text2->setReadOnly(decode);

@@ -64,8 +64,10 @@ private:
     void createControls();
     void fillFormats();
     void fitComboList(int count);
-    void setPaneColor(Pane *pane, const QColor &color);
-    void setLabelColor(const QColor &color);
+    void setToolTips();
+    // Background and the text colour that reads on it, on the pane's editor and view alike.
+    void setPaneColor(Pane *pane, const QColor &color, const QColor &text);
+    void setLabelColor(const QColor &color, const QColor &text);
     void showVerdict(Verdict verdict);
     void showMessage(const QString &title, const QString &text);
     void dispatch(Direction direction);
@@ -98,6 +100,7 @@ private:
     bool m_conversionQueued = false;
 
     QColor colInput;
+    QColor colInputText; // the palette's text on colInput
     QColor colOutput;
     qint32 curFormat = 0;
     // List position of each format, set by fillFormats.

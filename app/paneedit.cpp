@@ -487,6 +487,17 @@ void PaneEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    // Tab moves the focus; Ctrl+Tab is how a TAB is typed.
+    if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::ControlModifier) {
+        if (!isReadOnly()) {
+            QTextCursor c = textCursor();
+            c.insertText(QStringLiteral("\t"));
+            setTextCursor(c);
+            splitLongBlocks();
+        }
+        e->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(e);
     splitLongBlocks();
 }

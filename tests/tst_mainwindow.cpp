@@ -4,6 +4,7 @@
 #include "app/paneedit.h"
 #include "app/paneview.h"
 #include "app/routes.h"
+#include "codecs/base64.h"
 
 #include "testutil.h"
 
@@ -11,15 +12,131 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
+#include <new>
 
 using namespace vorlix;
 using test::visible;
+
+namespace {
+
+// Relative luminance and contrast ratio, as the WCAG define them; 4.5 is
+// their minimum for normal text.
+double luminance(const QColor &c)
+{
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// What a painted area shows: its most common colour, and the pixel that
+// stands out most from it (the text, where there is any).
+struct Painted
+{
+    QColor background;
+    QColor ink;
+};
+
+Painted paintedIn(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    QColor ink = QColor::fromRgb(background);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (contrast(QColor::fromRgb(it.key()), QColor::fromRgb(background)) >
+            contrast(ink, QColor::fromRgb(background)))
+            ink = QColor::fromRgb(it.key());
+    }
+    return {QColor::fromRgb(background), ink};
+}
+
+// Where a pane paints its text: the viewport of its editor or of its view,
+// whichever it shows.
+QWidget *textArea(const Pane *pane)
+{
+    return pane->isReadOnly() ? pane->view()->viewport() : pane->editor()->viewport();
+}
+
+// Where a control's own content is painted in a grab of the window.
+QRect areaInWindow(const QWidget *w)
+{
+    const QWidget *surface = w;
+    if (auto *pane = qobject_cast<const Pane *>(w))
+        surface = textArea(pane);
+    return QRect(surface->mapTo(w->window(), QPoint(0, 0)), surface->size());
+}
+
+// The width of what is painted on a pane: from the first to the last column
+// that differs from its background.
+int inkWidth(const Pane *pane)
+{
+    const QImage image = textArea(pane)->grab().toImage();
+    const QColor background = paintedIn(image, image.rect()).background;
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != background) {
+                first = qMin(first, x);
+                last = qMax(last, x);
+            }
+        }
+    }
+    return last - first + 1;
+}
+
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(0x35, 0x35, 0x35);
+    const QColor base(0x20, 0x20, 0x20);
+    const QColor light(0xEE, 0xEE, 0xEE);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, light);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, light);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, light);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, light);
+    return p;
+}
+
+enum class Surface { UpperInput, LowerOutput, UpperOutput, LowerInput, Ident, Case, Diff };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Surface)
 
 // The real window, shown offscreen, driven through its controls.
 class MainWindowTest : public test::WarningsFail
@@ -55,6 +172,17 @@ private Q_SLOTS:
     void copyFromOutputAcrossSoftBreak();
     void desktopIdentity();
     void queuedInputConvertsOnce();
+    void textReadsUnderDarkPalette_data();
+    void textReadsUnderDarkPalette();
+    void panesPaintFixedWidthText();
+    void controlsKeepToolkitFont();
+    void controlsExplainThemselves_data();
+    void controlsExplainThemselves();
+    void ctrlTabTypesTab();
+    void waitCursorOnlyWhileConverting_data();
+    void waitCursorOnlyWhileConverting();
+    void undoInReadOnlyPaneDoesNothing_data();
+    void undoInReadOnlyPaneDoesNothing();
 
 private:
     void selectFormat(Format format);
@@ -561,6 +689,240 @@ void MainWindowTest::queuedInputConvertsOnce()
     QCoreApplication::processEvents();
     QCOMPARE(window->text1()->text(), big + QStringLiteral("4243"));
     QCOMPARE(converted.count(), 1);
+}
+
+void MainWindowTest::textReadsUnderDarkPalette_data()
+{
+    QTest::addColumn<Surface>("surface");
+    QTest::newRow("upper pane, edited") << Surface::UpperInput;
+    QTest::newRow("lower pane, output") << Surface::LowerOutput;
+    QTest::newRow("upper pane, output") << Surface::UpperOutput;
+    QTest::newRow("lower pane, edited") << Surface::LowerInput;
+    QTest::newRow("IDENT verdict") << Surface::Ident;
+    QTest::newRow("case verdict") << Surface::Case;
+    QTest::newRow("diff verdict") << Surface::Diff;
+}
+
+// A dark theme gives light text; every coloured surface must still show its
+// text readably, on the colour it is meant to have.
+void MainWindowTest::textReadsUnderDarkPalette()
+{
+    QFETCH(Surface, surface);
+    const QPalette savedPalette = QApplication::palette();
+    const QString savedStyle = QApplication::style()->name();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setPalette(savedPalette);
+        QApplication::setStyle(savedStyle);
+    });
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(darkPalette());
+    MainWindow dark;
+    dark.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dark));
+
+    const QString blocks = QStringLiteral("\u2588\u2588 MWM");
+    const QColor grey(0xC0, 0xC0, 0xC0);
+    const QColor darkBase = darkPalette().color(QPalette::Base);
+    QWidget *shown = nullptr;
+    QColor expected;
+    auto compare = [&](const QString &upper, const QString &lower) {
+        dark.coFormat()->setCurrentIndex(int(Format::Compare));
+        dark.text2()->setText(lower);
+        dark.text1()->setText(upper);
+        shown = dark.laCompare();
+    };
+    switch (surface) {
+    case Surface::UpperInput:
+    case Surface::LowerOutput:
+        dark.coFormat()->setCurrentIndex(int(Format::Reverse));
+        dark.text1()->setText(blocks);
+        shown = surface == Surface::UpperInput ? dark.text1() : dark.text2();
+        expected = surface == Surface::UpperInput ? darkBase : grey;
+        break;
+    case Surface::UpperOutput:
+    case Surface::LowerInput:
+        dark.coFormat()->setCurrentIndex(int(Format::Reverse));
+        dark.ckHex()->setChecked(false);
+        dark.text2()->setText(blocks);
+        shown = surface == Surface::LowerInput ? dark.text2() : dark.text1();
+        expected = surface == Surface::LowerInput ? darkBase : grey;
+        break;
+    case Surface::Ident:
+        compare(QStringLiteral("IDENT"), QStringLiteral("IDENT"));
+        expected = QColor(0, 255, 0);
+        break;
+    case Surface::Case:
+        compare(QStringLiteral("CASE"), QStringLiteral("case"));
+        expected = QColor(255, 255, 0);
+        break;
+    case Surface::Diff:
+        compare(QStringLiteral("WWW"), QStringLiteral("MMM"));
+        expected = QColor(255, 0, 0);
+        break;
+    }
+    const Painted painted = paintedIn(dark.grab().toImage(), areaInWindow(shown));
+    QCOMPARE(painted.background, expected);
+    const double ratio = contrast(painted.ink, painted.background);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("text %1 on %2: contrast %3")
+                                          .arg(painted.ink.name(), painted.background.name())
+                                          .arg(ratio)));
+}
+
+// Ten narrow and ten wide letters take about the same width in a fixed font,
+// in the edited pane and in the output alike.
+void MainWindowTest::panesPaintFixedWidthText()
+{
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QVERIFY(QFontInfo(fixed).fixedPitch());
+    selectFormat(Format::Reverse);
+    window->text1()->setText(QString(10, u'i'));
+    const int narrowUpper = inkWidth(window->text1());
+    const int narrowLower = inkWidth(window->text2());
+    window->text1()->setText(QString(10, u'W'));
+    const int wideUpper = inkWidth(window->text1());
+    const int wideLower = inkWidth(window->text2());
+    QVERIFY2(narrowUpper > 0 && narrowLower > 0, "nothing painted");
+    for (const auto &[narrow, wide] : {std::pair{narrowUpper, wideUpper}, {narrowLower, wideLower}})
+        QVERIFY2(wide - narrow < wide / 4,
+                 qPrintable(QStringLiteral("iiii… %1 px, WWWW… %2 px").arg(narrow).arg(wide)));
+}
+
+void MainWindowTest::controlsKeepToolkitFont()
+{
+    const QString fixedFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const QList<QWidget *> controls = {window->ckHex(),    window->coFormat(), window->btAdd(),
+                                       window->ckEscape(), window->btClear(),  window->laCompare()};
+    for (QWidget *control : controls) {
+        QCOMPARE(control->font().family(), QApplication::font(control).family());
+        if (fixedFamily != QApplication::font(control).family())
+            QVERIFY(control->font().family() != fixedFamily);
+    }
+}
+
+void MainWindowTest::controlsExplainThemselves_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("tipSays"); // words the tooltip must hold
+    QTest::newRow("direction box") << "ckHex" << QStringList{"upper pane", "lower pane"};
+    QTest::newRow("format list") << "coFormat" << QStringList{"format"};
+    QTest::newRow("add file") << "btAdd" << QStringList{"checksum", "end of the upper pane"};
+    QTest::newRow("escape box") << "ckEscape"
+                                << QStringList{"Hex (ClamAV)", "Base64 / UUE", "Text Trim Spaces",
+                                               "Text Reverse"};
+    QTest::newRow("clear") << "btClear" << QStringList{"pane you edit"};
+}
+
+void MainWindowTest::controlsExplainThemselves()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, tipSays);
+    auto *control = window->findChild<QWidget *>(name);
+    QVERIFY(control);
+    for (const QString &words : tipSays)
+        QVERIFY2(control->toolTip().contains(words), qPrintable(control->toolTip()));
+    QCOMPARE(window->text1()->accessibleName(), QStringLiteral("Encoded text"));
+    QCOMPARE(window->text2()->accessibleName(), QStringLiteral("Plain text"));
+}
+
+// Tab moves on to the next control; Ctrl+Tab types a TAB, only where one can type.
+void MainWindowTest::ctrlTabTypesTab()
+{
+    PaneEdit *upper = window->text1()->editor();
+    upper->setFocus();
+    QTest::keyClicks(upper, QStringLiteral("41"));
+    QTest::keyClick(upper, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClicks(upper, QStringLiteral("42"));
+    QCOMPARE(visible(upper->text()), visible(QStringLiteral("41\t42")));
+    QCOMPARE(QApplication::focusWidget(), upper);
+    QTest::keyClick(upper, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!upper->text().contains(u'\t'));
+
+    PaneView *output = window->text2()->view();
+    const QString shown = output->text();
+    output->setFocus();
+    QTest::keyClick(output, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(visible(output->text()), visible(shown));
+    QTest::keyClick(output, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != output);
+}
+
+void MainWindowTest::waitCursorOnlyWhileConverting_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<bool>("outOfMemory");
+    QTest::addColumn<QList<int>>("atWrite"); // the cursor as the result is written, -1: none
+    const QString megabyte = QStringLiteral("41").repeated(1 << 19);
+    QTest::newRow("a megabyte of hex")
+        << int(Format::Hex) << megabyte << false << QList<int>{Qt::WaitCursor};
+    QTest::newRow("a short text") << int(Format::Hex) << QStringLiteral("4142") << false
+                                  << QList<int>{-1};
+    QTest::newRow("Base64 out of memory: nothing written")
+        << int(Format::Base64) << QStringLiteral("QUJD").repeated(1 << 18) << true << QList<int>{};
+}
+
+// The wait cursor shows over a long conversion and goes when it ends, failed
+// or not; a message asks with the ordinary cursor.
+void MainWindowTest::waitCursorOnlyWhileConverting()
+{
+    QFETCH(int, format);
+    QFETCH(QString, upper);
+    QFETCH(bool, outOfMemory);
+    QFETCH(QList<int>, atWrite);
+    selectFormat(Format(format));
+    QList<int> written;
+    connect(window->text2(), &Pane::changed, this, [&] {
+        written << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape())
+                                                   : -1);
+    });
+    QList<int> atMessage;
+    window->setMessageBox([&](const QString &, const QString &) {
+        atMessage << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape())
+                                                     : -1);
+    });
+    const auto noHook = qScopeGuard([] { b64SetAllocHook({}); });
+    if (outOfMemory)
+        b64SetAllocHook([](qsizetype) { throw std::bad_alloc(); });
+    window->text1()->setText(upper);
+    window->finishConversion(); // a large input converts once queued events are done
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(written, atWrite);
+    QCOMPARE(atMessage, outOfMemory ? QList<int>{-1} : QList<int>{});
+}
+
+void MainWindowTest::undoInReadOnlyPaneDoesNothing_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Text Compare leaves the lower pane empty") << int(Format::Compare) << "abc";
+    QTest::newRow("spaces are no input") << int(Format::Hex) << "   ";
+}
+
+// The upper pane keeps the history of what was typed there; once it is the
+// output, neither undo nor redo may replay it.
+void MainWindowTest::undoInReadOnlyPaneDoesNothing()
+{
+    QFETCH(int, format);
+    QFETCH(QString, typed);
+    selectFormat(Format(format));
+    Pane *upper = window->text1();
+    upper->setFocus();
+    QTest::keyClicks(upper->editor(), typed);
+    QCOMPARE(upper->text(), typed);
+    QVERIFY(window->text2()->text().isEmpty());
+    QTest::mouseClick(window->ckHex(), Qt::LeftButton, {}, QPoint(8, 10));
+    QVERIFY(upper->isReadOnly());
+    QCOMPARE(upper->text(), typed); // the empty lower pane converted nothing
+    QSignalSpy changed(upper, &Pane::changed);
+    upper->setFocus();
+    QWidget *shown = QApplication::focusWidget();
+    QVERIFY(shown && upper->isAncestorOf(shown));
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(upper->text(), typed);
+    QVERIFY(window->text2()->text().isEmpty());
+    QCOMPARE(changed.count(), 0);
 }
 
 QTEST_MAIN(MainWindowTest)
