@@ -760,6 +760,8 @@ void MainWindowTest::textReadsUnderDarkPalette()
         expected = QColor(255, 0, 0);
         break;
     }
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus(); // the caret is not text
     const Painted painted = paintedIn(dark.grab().toImage(), areaInWindow(shown));
     QCOMPARE(painted.background, expected);
     const double ratio = contrast(painted.ink, painted.background);
