@@ -12,6 +12,34 @@
 using namespace vorlix;
 using test::visible;
 
+namespace {
+
+// What the pane shows for a text character that is no line break, from the
+// display rules: control characters but TAB as their control pictures
+// (U+2400 + code, DEL as U+2421), and the three characters the editor would
+// take for breaks as visible symbols.
+QChar shownAs(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20 && u != u'\t')
+        return QChar(char16_t(0x2400 + u));
+    switch (u) {
+    case 0x7F:
+        return QChar(u'\u2421');
+    case 0x2028:
+        return QChar(u'\u2424');
+    case 0x2029:
+        return QChar(u'\u00b6');
+    case 0xFDD0:
+    case 0xFDD1:
+        return QChar(u'\ufffd');
+    default:
+        return c;
+    }
+}
+
+} // namespace
+
 // A shown pane, as the window has it.
 class PaneTest : public test::WarningsFail
 {
@@ -24,6 +52,11 @@ private Q_SLOTS:
     void keepsText();
     void sameTextRaisesNoChange();
     void setTextAfterSmallChanges();
+    void largeRepetitiveTextReplaced_data();
+    void largeRepetitiveTextReplaced();
+    void standInsShown_data();
+    void standInsShown();
+    void standInsPaintDistinctly();
     void typingSplices_data();
     void typingSplices();
     void softBreakIsNoCharacter();
@@ -46,6 +79,7 @@ private:
     // Puts the caret (and optionally a selection) at display positions.
     void select(int from, int to);
     void verifyDisplay();
+    void verifyPositionMap();
 
     PaneEdit *pane = nullptr;
 };
@@ -86,7 +120,7 @@ void PaneTest::verifyDisplay()
                 ++i;
             shown += u'\n';
         } else {
-            shown += displayChar(c);
+            shown += shownAs(c);
         }
     }
     // Short lines may share a document block, joined by line separators.
@@ -109,6 +143,29 @@ void PaneTest::verifyDisplay()
         ++t;
     }
     QCOMPARE(visible(withoutSoft), visible(shown));
+}
+
+// Display positions lead to the right text: the exact text between the
+// display positions of two text positions is the text between them.
+void PaneTest::verifyPositionMap()
+{
+    const QString &text = pane->text();
+    const qsizetype n = text.size();
+    QList<qsizetype> at = {0, n};
+    for (qsizetype p = 1; p < n; p += qMax<qsizetype>(1, n / 40))
+        at << p;
+    for (qsizetype p = qMax<qsizetype>(0, n / 2 - 3); p <= qMin(n, n / 2 + 3); ++p)
+        at << p;
+    std::sort(at.begin(), at.end());
+    // Inside a CR LF is no place of its own on screen.
+    at.removeIf(
+        [&](qsizetype p) { return p > 0 && p < n && text[p - 1] == u'\r' && text[p] == u'\n'; });
+    for (qsizetype i = 0; i + 1 < at.size(); ++i) {
+        const QString between =
+            pane->textBetween(pane->displayPosition(at[i]), pane->displayPosition(at[i + 1]));
+        QVERIFY2(between == text.mid(at[i], at[i + 1] - at[i]),
+                 qPrintable(QStringLiteral("text %1..%2").arg(at[i]).arg(at[i + 1])));
+    }
 }
 
 void PaneTest::keepsText_data()
@@ -191,6 +248,110 @@ void PaneTest::setTextAfterSmallChanges()
     for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next())
         lines += int(b.text().count(QChar::LineSeparator)) + 1;
     QCOMPARE(pane->document()->lineCount(), lines);
+}
+
+void PaneTest::largeRepetitiveTextReplaced_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    const QString crlfLines = QStringLiteral("AAAA\r\n").repeated(20000);
+    const qsizetype middle = crlfLines.size() / 2; // a line start
+    QTest::newRow("100,000 A to 98,000 A") << QString(100000, u'A') << QString(98000, u'A');
+    QTest::newRow("98,000 A to 100,000 A") << QString(98000, u'A') << QString(100000, u'A');
+    QTest::newRow("64 Ki A lose one") << QString(1 << 16, u'A') << QString((1 << 16) - 1, u'A');
+    QTest::newRow("64 Ki A gain a block")
+        << QString(1 << 16, u'A') << QString((1 << 16) + 1024, u'A');
+    QTest::newRow("a line of many goes") << crlfLines << QString(crlfLines).remove(middle, 6);
+    QTest::newRow("a line comes") << crlfLines
+                                  << QString(crlfLines).insert(middle, QStringLiteral("AAAA\r\n"));
+    QTest::newRow("a line end goes") << crlfLines << QString(crlfLines).remove(middle - 2, 2);
+    QTest::newRow("removed across a line end")
+        << crlfLines << QString(crlfLines).remove(middle - 3, 4);
+    QTest::newRow("inserted across line ends")
+        << crlfLines << QString(crlfLines).insert(middle - 1, QStringLiteral("\nAAAA\r\nAAAA\r"));
+    QTest::newRow("a CR LF split by an A")
+        << crlfLines << QString(crlfLines).insert(middle - 1, u'A');
+    const QString crLines = QStringLiteral("AAA\r").repeated(30000);
+    QTest::newRow("a lone CR joined by an LF")
+        << crLines << QString(crLines).insert(crLines.size() / 2, u'\n');
+    const QString lfLines = QStringLiteral("AAA\n").repeated(30000);
+    QTest::newRow("an LF gets a CR before it")
+        << lfLines << QString(lfLines).insert(lfLines.size() / 2 - 1, u'\r');
+    QTest::newRow("a long line loses 1000") << QString(200000, u'A') << QString(199000, u'A');
+    QTest::newRow("a long line loses one at a soft break")
+        << QString(100 * 1024, u'A') << QString(100 * 1024 - 1, u'A');
+    QTest::newRow("a long line is broken")
+        << QString(100000, u'A') << QString(100000, u'A').insert(50 * 1024, QStringLiteral("\r\n"));
+}
+
+// Replacing a large text whose changed part is hard to place (the unchanged
+// start and end of a repetitive text overlap) still shows exactly the new
+// text, with display positions that lead to it.
+void PaneTest::largeRepetitiveTextReplaced()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    pane->setText(before);
+    pane->setText(after);
+    QCOMPARE(pane->text().size(), after.size());
+    QVERIFY(pane->text() == after);
+    verifyDisplay();
+    verifyPositionMap();
+}
+
+void PaneTest::standInsShown_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("NUL") << QString(QChar(u'\u0000')) << QStringLiteral("\u2400");
+    QTest::newRow("BEL") << QString(QChar(u'\u0007')) << QStringLiteral("\u2407");
+    QTest::newRow("ESC") << QString(QChar(u'\u001b')) << QStringLiteral("\u241b");
+    QTest::newRow("unit separator") << QString(QChar(u'\u001f')) << QStringLiteral("\u241f");
+    QTest::newRow("DEL") << QString(QChar(u'\u007f')) << QStringLiteral("\u2421");
+    QTest::newRow("line separator") << QStringLiteral("\u2028") << QStringLiteral("\u2424");
+    QTest::newRow("paragraph separator") << QStringLiteral("\u2029") << QStringLiteral("\u00b6");
+    QTest::newRow("U+FDD0") << QStringLiteral("\ufdd0") << QStringLiteral("\ufffd");
+    QTest::newRow("U+FDD1") << QStringLiteral("\ufdd1") << QStringLiteral("\ufffd");
+    QTest::newRow("TAB is itself") << QStringLiteral("\t") << QStringLiteral("\t");
+    QTest::newRow("no-break space is itself")
+        << QStringLiteral("\u00a0") << QStringLiteral("\u00a0");
+}
+
+// What the screen holds for each character that needs a stand-in.
+void PaneTest::standInsShown()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, shown);
+    pane->setText(QStringLiteral("a") + character + QStringLiteral("b"));
+    QCOMPARE(visible(pane->document()->toRawText()),
+             visible(QStringLiteral("a") + shown + QStringLiteral("b")));
+    QCOMPARE(visible(pane->text()), visible(QStringLiteral("a") + character + QStringLiteral("b")));
+}
+
+// Each stand-in paints a symbol of its own, not the one box a font without
+// the symbols shows for all of them.
+void PaneTest::standInsPaintDistinctly()
+{
+    pane->clearFocus(); // no caret in the pictures
+    const QList<QPair<QString, QString>> characters = {
+        {QStringLiteral("empty pane"), QString()},
+        {QStringLiteral("NUL"), QString(QChar(u'\u0000'))},
+        {QStringLiteral("BEL"), QString(QChar(u'\u0007'))},
+        {QStringLiteral("ESC"), QString(QChar(u'\u001b'))},
+        {QStringLiteral("DEL"), QString(QChar(u'\u007f'))},
+    };
+    QList<QImage> painted;
+    for (const auto &c : characters) {
+        pane->setText(c.second);
+        painted << pane->viewport()->grab().toImage();
+    }
+    for (qsizetype i = 0; i < painted.size(); ++i) {
+        for (qsizetype j = i + 1; j < painted.size(); ++j) {
+            QVERIFY2(painted[i] != painted[j],
+                     qPrintable(characters[i].first + QStringLiteral(" paints as ") +
+                                characters[j].first));
+        }
+    }
 }
 
 void PaneTest::typingSplices_data()
