@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/pane.h"
 #include "app/paneedit.h"
+#include "app/paneview.h"
 #include "checksum/sumcompare.h"
 
 #include "testutil.h"
@@ -156,12 +157,17 @@ void AddFilesTest::drop(QWidget *target, const QStringList &paths, bool *accepte
         urls.append(QUrl::fromLocalFile(p));
     mime.setUrls(urls);
     const QPoint at(10, 10);
+    // As a drag arrives: entering, moving over the widget, dropping. A widget
+    // that refuses at any step gets no drop from a real drag.
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
-    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at + QPoint(5, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent dropEvent(QPointF(at + QPoint(5, 3)), Qt::CopyAction, &mime, Qt::LeftButton,
+                         Qt::NoModifier);
     QApplication::sendEvent(target, &dropEvent);
     if (accepted)
-        *accepted = enter.isAccepted() && dropEvent.isAccepted();
+        *accepted = enter.isAccepted() && move.isAccepted() && dropEvent.isAccepted();
     // The files are added once the drop has returned.
     QCoreApplication::processEvents();
 }
@@ -471,9 +477,16 @@ void AddFilesTest::dropFilesWhileSumCompare()
                                           QStringLiteral("\r\n") + lineOf("alpha", a));
     QCOMPARE(window->text2()->text(), chksum(window->text1()->text()));
 
+    // Onto the read-only report pane as well: the lines still go to the upper pane.
+    accepted = false;
+    drop(window->text2()->view()->viewport(), {a}, &accepted);
+    QVERIFY(accepted);
+    QCOMPARE(window->text1()->text().count(QStringLiteral(" md5:")), 3);
+    QVERIFY(window->text1()->text().endsWith(lineOf("alpha", a)));
+
     // Anywhere on the window, with the same reporting of what cannot be read.
     drop(window->btClear(), {path(QStringLiteral("folder")), a});
-    QCOMPARE(window->text1()->text().count(QStringLiteral(" md5:")), 3);
+    QCOMPARE(window->text1()->text().count(QStringLiteral(" md5:")), 4);
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].text.contains(path(QStringLiteral("folder"))),
              qPrintable(messages[0].text));

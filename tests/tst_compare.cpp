@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -30,9 +31,13 @@ const QColor red(255, 0, 0);
 const QString deseretCapital = QString::fromUcs4(U"\U00010400");
 const QString deseretSmall = QString::fromUcs4(U"\U00010428");
 
+// The label's colour as the window paints it: a corner of the label, clear of
+// its centred caption, in a grab of the whole window (a grab of the label
+// alone would paint its background even where the window does not).
 QColor labelColor(const QLabel *label)
 {
-    return label->palette().color(QPalette::Window);
+    const QImage window = label->window()->grab().toImage();
+    return window.pixelColor(label->mapTo(label->window(), QPoint(1, 1)));
 }
 
 // Records the caption the label holds whenever its colour changes, to see
