@@ -98,9 +98,8 @@ std::optional<RouteResult> runRoute(const Route &route, Direction direction, QSt
         if (input.isEmpty())
             return std::nullopt;
         if (route.decodeInput == DecodeInput::Whole)
-            input = std::move(upper);
-        else
-            upper.clear();
+            std::swap(input, upper);
+        upper.clear();
         return route.decode({std::move(input), std::move(lower), escape, message});
     }
     if (!route.encode || lower.isEmpty())

@@ -117,13 +117,15 @@ run_once() { # out-file input command...
     local out="$1" input="$2"
     shift 2
     local t0 t1 mem
+    local rc=0
     t0=$EPOCHREALTIME
-    /usr/bin/time -f %M -o "$work/mem" "$@" <"$input" >"$out" 2>"$work/err" || {
-        echo "failed: $* <$input" >&2
+    /usr/bin/time -f %M -o "$work/mem" "$@" <"$input" >"$out" 2>"$work/err" || rc=$?
+    t1=$EPOCHREALTIME
+    if [ "$rc" -gt "${allowed_rc:-0}" ]; then
+        echo "failed ($rc): $* <$input" >&2
         cat "$work/err" >&2
         exit 1
-    }
-    t1=$EPOCHREALTIME
+    fi
     mem=$(tail -n 1 "$work/mem")
     echo "$(perl -e "printf '%.4f', $t1 - $t0") $mem"
 }
@@ -193,7 +195,7 @@ mem_row() { # name input args [input bytes, when the input is files in args]
     in_b=${4:-$(in_bytes "$input")}
     out_bytes=$(in_bytes "$work/out")
     if [ -n "$other" ]; then
-        "$other" $args <"$input" >"$work/out.other"
+        "$other" $args <"$input" >"$work/out.other" || [ $? -le "${allowed_rc:-0}" ]
         cmp -s "$work/out" "$work/out.other" || {
             echo "OUTPUT DIFFERS: $name" >&2
             exit 1
@@ -239,7 +241,8 @@ mem_row "reverse --no-escape" "$text" "reverse --no-escape"
 mem_row "reverse --encode" "$text" "reverse --encode"
 mem_row "sumcompare" "$sums" "sumcompare"
 [ -s "$work/text.upper" ] || "$cli" upper <"$text" >"$work/text.upper"
-mem_row "compare FILE FILE" /dev/null "compare $text $work/text.upper" $((2 * $(in_bytes "$text")))
+# compare exits 1 for any verdict but IDENT.
+allowed_rc=1 mem_row "compare FILE FILE" /dev/null "compare $text $work/text.upper" $((2 * $(in_bytes "$text")))
 mem_row "sumfiles FILE FILE" /dev/null "sumfiles $text $work/text.upper" $((2 * $(in_bytes "$text")))
 echo
 echo "worst peak/(in+out): $worst ($worst_name)"

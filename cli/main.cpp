@@ -333,13 +333,13 @@ int compareFiles(const QList<QByteArray> &files)
         return fail(exitUsage, QStringLiteral("compare: standard input can be one file only"));
     try {
         QString error;
-        const auto upper = readText(files[0], &error);
+        auto upper = readText(files[0], &error);
         if (!upper)
             return fail(exitUsage, error);
-        const auto lower = readText(files[1], &error);
+        auto lower = readText(files[1], &error);
         if (!lower)
             return fail(exitUsage, error);
-        const Verdict verdict = compText(*upper, *lower);
+        const Verdict verdict = compText(std::move(*upper), std::move(*lower)); // no copies
         if (!writeStdout(verdictCaption(verdict).toUtf8() + '\n', &error))
             return fail(exitUsage, error);
         return verdict == Verdict::Ident ? exitOk : exitFailed;

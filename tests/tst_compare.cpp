@@ -172,6 +172,13 @@ void CompareTest::verdict_data()
                                             << "a\nb" << Verdict::Ws;
     QTest::newRow("astral letters by case")
         << deseretCapital + "A" << deseretSmall + "a" << Verdict::Case;
+    // Long texts, with an astral letter on the 65,536th and 65,537th places.
+    QTest::newRow("astral letters by case, far into long texts")
+        << QString(65535, u'a') + deseretCapital + "b" << QString(65535, u'A') + deseretSmall + "B"
+        << Verdict::Case;
+    QTest::newRow("astral letters by case once normalised, far into long texts")
+        << " " + QString(65535, u'A') + deseretCapital << QString(65535, u'a') + deseretSmall
+        << Verdict::WsCase;
     QTest::newRow("dotted capital I lowers to i") << "\u0130"
                                                   << "i" << Verdict::Case;
     QTest::newRow("sharp s is not SS") << "stra\u00DFe"

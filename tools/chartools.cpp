@@ -188,9 +188,9 @@ void rejoinPairs(char16_t *o, qsizetype n)
 
 } // namespace
 
-QString trimWS(const QString &a)
+QString trimWS(QString a)
 {
-    return collapseSpaces(a, IsLineOrTab());
+    return collapseSpaces(std::move(a), IsLineOrTab());
 }
 
 QString countText(const QString &whole)

@@ -7,8 +7,9 @@ namespace vorlix {
 // Whitespace normaliser: TAB, CR and LF count as spaces, every run of spaces,
 // however long, becomes one space, and the spaces at both ends go. "a\t b \r\n c "
 // gives "a b c"; a text of whitespace only gives "". Returns the normalised text
-// instead of changing its argument.
-QString trimWS(const QString &a);
+// instead of changing its argument; a text moved in as the only reference to
+// its characters is normalised in place.
+QString trimWS(QString a);
 
 // "Text Count" of the whole upper pane text U: three lines joined by CR LF,
 // none after the last: "lines\t<n>", "words\t<n>", "chars\t<n>". Lines and

@@ -3,21 +3,55 @@
 #include "text/codepage.h"
 #include "tools/chartools.h"
 
+#include <algorithm>
+
 namespace vorlix {
 
-Verdict compText(const QString &a, const QString &b)
+namespace {
+
+// Whether position `at` of `s` falls between the halves of a surrogate pair.
+bool splitsPair(const QString &s, qsizetype at)
+{
+    return QChar::isHighSurrogate(s.at(at - 1).unicode()) &&
+           QChar::isLowSurrogate(s.at(at).unicode());
+}
+
+// lowerCase(a) == lowerCase(b), without a lower-cased copy of either: the
+// mapping keeps every length and maps each code point alone, so the texts
+// compare piece by piece, cut where neither has a pair to split.
+bool equalLowerCase(const QString &a, const QString &b)
+{
+    const qsizetype n = a.size();
+    if (b.size() != n)
+        return false;
+    constexpr qsizetype piece = qsizetype(1) << 16;
+    for (qsizetype at = 0; at < n;) {
+        qsizetype end = std::min(n, at + piece);
+        while (end < n && (splitsPair(a, end) || splitsPair(b, end)))
+            ++end;
+        if (lowerCase(a.sliced(at, end - at)) != lowerCase(b.sliced(at, end - at)))
+            return false;
+        at = end;
+    }
+    return true;
+}
+
+} // namespace
+
+Verdict compText(QString a, QString b)
 {
     if (a == b)
         return Verdict::Ident;
-    const QString lowerA = lowerCase(a);
-    const QString lowerB = lowerCase(b);
-    if (lowerA == lowerB)
+    if (equalLowerCase(a, b))
         return Verdict::Case;
-    if (trimWS(a) == trimWS(b))
+    // Normalised in place, when these are the only copies: the case mapping
+    // leaves whitespace alone and maps nothing onto it, so lower-casing the
+    // normalised texts equals normalising the lower-cased ones.
+    a = trimWS(std::move(a));
+    b = trimWS(std::move(b));
+    if (a == b)
         return Verdict::Ws;
-    // The case mapping leaves whitespace alone and maps nothing onto it, so
-    // normalising the lower-cased texts equals lower-casing the normalised ones.
-    if (trimWS(lowerA) == trimWS(lowerB))
+    if (equalLowerCase(a, b))
         return Verdict::WsCase;
     return Verdict::Diff;
 }

@@ -15,8 +15,10 @@ enum class Verdict {
 
 // Compares the two panes' whole, untrimmed texts (a: upper, b: lower; the
 // verdict does not depend on the order). Lower-casing is lowerCase of the code
-// page module, the mapping of "Text Lower Case". Changes neither argument.
-Verdict compText(const QString &a, const QString &b);
+// page module, the mapping of "Text Lower Case". Texts moved in as the only
+// references to their characters are normalised in place; no lower-cased
+// copy of a whole text is made.
+Verdict compText(QString a, QString b);
 
 // The label caption of a verdict: "IDENT", "case", "ws", "ws-case", "diff".
 QString verdictCaption(Verdict v);
