@@ -179,6 +179,7 @@ private Q_SLOTS:
     void controlsExplainThemselves_data();
     void controlsExplainThemselves();
     void ctrlTabTypesTab();
+    void standInsPaintDistinctlyInBothPanes();
     void waitCursorOnlyWhileConverting_data();
     void waitCursorOnlyWhileConverting();
     void undoInReadOnlyPaneDoesNothing_data();
@@ -846,6 +847,35 @@ void MainWindowTest::ctrlTabTypesTab()
     QCOMPARE(visible(output->text()), visible(shown));
     QTest::keyClick(output, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != output);
+}
+
+// Each control character shows a symbol of its own, in the edited pane and
+// in the output, not the one box a font without the symbols shows for all.
+void MainWindowTest::standInsPaintDistinctlyInBothPanes()
+{
+    selectFormat(Format::Reverse); // one character reversed is itself
+    const QStringList names = {"empty", "NUL", "BEL", "ESC", "DEL"};
+    const QStringList characters = {QString(), QString(QChar(u'\u0000')), QString(QChar(u'\u0007')),
+                                    QString(QChar(u'\u001b')), QString(QChar(u'\u007f'))};
+    QList<QImage> upper;
+    QList<QImage> lower;
+    for (const QString &c : characters) {
+        window->text1()->setText(c);
+        if (c.isEmpty())
+            window->text2()->setText(c); // an empty input converts nothing
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus(); // no caret in the pictures
+        upper << textArea(window->text1())->grab().toImage();
+        lower << textArea(window->text2())->grab().toImage();
+    }
+    QCOMPARE(window->text2()->text(), characters.last());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        for (qsizetype j = i + 1; j < names.size(); ++j) {
+            const QString same = names[i] + QStringLiteral(" paints as ") + names[j];
+            QVERIFY2(upper[i] != upper[j], qPrintable(QStringLiteral("upper pane: ") + same));
+            QVERIFY2(lower[i] != lower[j], qPrintable(QStringLiteral("lower pane: ") + same));
+        }
+    }
 }
 
 void MainWindowTest::waitCursorOnlyWhileConverting_data()

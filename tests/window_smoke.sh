@@ -18,9 +18,14 @@ rm -f "$fifo"
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
 
-"$app" &
+# Whatever Qt says on stderr is a slip the checks below may not see. A
+# desktop session has a runtime folder; give the window one.
+qt_said=$(mktemp)
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+"$app" 2>"$qt_said" &
 pid=$!
-trap 'kill $pid $xvfb 2>/dev/null || true' EXIT
+trap 'kill $pid $xvfb 2>/dev/null || true; rm -rf "$qt_said" "$XDG_RUNTIME_DIR"' EXIT
 
 for _ in $(seq 100); do
     xdotool search --name '^Vorlix v0\.0\.11' >/dev/null 2>&1 && break
@@ -120,6 +125,16 @@ expect "encode into the upper pane" "$(pane_bytes "${upper[@]}")" "$(hex SGk=)"
 click "${upper[@]}"
 type_text "zz"
 expect "read-only output pane" "$(pane_bytes "${upper[@]}")" "$(hex SGk=)"
+
+# 7. Return in an empty pane and on an empty line; Ctrl+Tab types a TAB.
+click "${lower[@]}"
+key ctrl+a Delete Return Return
+type_text "a"
+key ctrl+Tab
+type_text "b"
+expect "Return and Ctrl+Tab" "$(pane_bytes "${lower[@]}")" "$(hex '\r\n\r\na\tb')"
+
+expect "nothing on stderr" "$(cat "$qt_said")" ""
 
 if [ "$failures" -ne 0 ]; then
     import -window root "${TMPDIR:-/tmp}/vorlix-smoke-failure.png" 2>/dev/null || true
