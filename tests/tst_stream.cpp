@@ -20,7 +20,7 @@ using test::visible;
 // four-byte ones around each boundary of the well-formed ranges, at the start
 // of a text and in the middle of ASCII runs; texts that the 1 MiB read pieces
 // and the write pieces cut inside a sequence; pipes as well as files.
-class StreamTest : public QObject
+class StreamTest : public test::WarningsFail
 {
     Q_OBJECT
 
