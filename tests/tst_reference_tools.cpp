@@ -240,13 +240,13 @@ Verdict compText(QString a, QString b)
 {
     if (a == b)
         return Verdict::Ident;
-    if (lowerCase(a) == lowerCase(b))
+    if (test::lowerByTable(a) == test::lowerByTable(b))
         return Verdict::Case;
     a = trimWS(a);
     b = trimWS(b);
     if (a == b)
         return Verdict::Ws;
-    if (lowerCase(a) == lowerCase(b))
+    if (test::lowerByTable(a) == test::lowerByTable(b))
         return Verdict::WsCase;
     return Verdict::Diff;
 }
@@ -330,9 +330,9 @@ QString decodeRoute(Format f, const QString &u, bool escape)
     case Format::Count:
         return count(u);
     case Format::Lower:
-        return lowerCase(u);
+        return test::lowerByTable(u);
     case Format::Upper:
-        return upperCase(u);
+        return test::upperByTable(u);
     case Format::Trim:
         return trimSpaces(u, escape);
     case Format::Reverse:
@@ -406,6 +406,15 @@ QStringList wideAlphabet(bool loneSurrogates)
                      QString(QChar(0x130)), // İ
                      QString(QChar(0xDF)),  // ß
                      QString(QChar(0xFF21)),
+                     QString(QChar(0xFF3A)), // fullwidth Z
+                     QString(QChar(0xFF5A)), // fullwidth z
+                     QString(QChar(0xFF)),   // ÿ, upper case outside Latin-1
+                     QString(QChar(0x131)),  // dotless i
+                     QString(QChar(0x3A3)),  // Σ
+                     QString(QChar(0x3C2)),  // final ς
+                     QString(QChar(0x1F80)), // iota subscript, small
+                     QString(QChar(0x1F88)), // and capital
+                     QString(QChar(0x212A)), // Kelvin sign
                      QString(QChar(0xFFFD)),
                      grin,
                      deseretCapital,
@@ -530,9 +539,9 @@ QString reference(const QString &tool, const QString &in, bool escape)
     if (tool == u"count")
         return ref::count(in);
     if (tool == u"lower")
-        return lowerCase(in);
+        return test::lowerByTable(in);
     if (tool == u"upper")
-        return upperCase(in);
+        return test::upperByTable(in);
     if (tool == u"trim")
         return ref::trimSpaces(in, escape);
     if (tool == u"reverse")
@@ -605,6 +614,8 @@ class ReferenceToolsTest : public test::WarningsFail
 private Q_SLOTS:
     void examples_data();
     void examples();
+    void casePairs_data();
+    void casePairs();
     void randomAgainstReference_data();
     void randomAgainstReference();
     void largeAgainstReference_data();
@@ -847,6 +858,40 @@ void ReferenceToolsTest::examples()
     QFETCH(QString, expected);
     QCOMPARE(visible(reference(tool, input, escape)), visible(expected));
     QCOMPARE(visible(product(tool, input, escape)), visible(expected));
+}
+
+void ReferenceToolsTest::casePairs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("upper");
+    for (const test::CasePair &p : test::casePairs) {
+        QTest::addRow("U+%04X %s", unsigned(p.c), p.name)
+            << ucs4(p.c) << ucs4(p.lower) << ucs4(p.upper);
+    }
+}
+
+void ReferenceToolsTest::casePairs()
+{
+    // Alone, between caseless neighbours, and through the two routes, which
+    // get the whole pane (spaces at its ends stay).
+    QFETCH(QString, text);
+    QFETCH(QString, lower);
+    QFETCH(QString, upper);
+    QCOMPARE(visible(lowerCase(text)), visible(lower));
+    QCOMPARE(visible(upperCase(text)), visible(upper));
+    const QString left = QStringLiteral("1 ");
+    const QString right = QStringLiteral("-\r\n");
+    QCOMPARE(visible(lowerCase(left + text + right)), visible(left + lower + right));
+    QCOMPARE(visible(upperCase(left + text + right)), visible(left + upper + right));
+    const auto lowered =
+        runRoute(routeOf(Format::Lower), Direction::Decode, sp + text + sp, {}, true, {});
+    QVERIFY(lowered);
+    QCOMPARE(visible(lowered->text), visible(sp + lower + sp));
+    const auto uppered =
+        runRoute(routeOf(Format::Upper), Direction::Decode, sp + text + sp, {}, true, {});
+    QVERIFY(uppered);
+    QCOMPARE(visible(uppered->text), visible(sp + upper + sp));
 }
 
 void ReferenceToolsTest::randomAgainstReference_data()
@@ -1218,6 +1263,18 @@ void ReferenceToolsTest::cliExamples_data()
     QTest::newRow("reverse encode keeps spaces")
         << QStringList{QStringLiteral("reverse"), QStringLiteral("--encode")} << QByteArray(" ab ")
         << QByteArray(" ba ");
+    QString caseText;
+    QString caseLower;
+    QString caseUpper;
+    for (const test::CasePair &p : test::casePairs) {
+        caseText += ucs4(p.c) + sp;
+        caseLower += ucs4(p.lower) + sp;
+        caseUpper += ucs4(p.upper) + sp;
+    }
+    QTest::newRow("lower: every case pair")
+        << args("lower") << caseText.toUtf8() << caseLower.toUtf8();
+    QTest::newRow("upper: every case pair")
+        << args("upper") << caseText.toUtf8() << caseUpper.toUtf8();
     QTest::newRow("uniq") << args("uniq") << QByteArray("B\r\na\r\nA\r\nb\r\n\r\nb")
                           << QByteArray("A\r\nB\r\na\r\nb\r\n");
     QTest::newRow("uniq single line") << args("uniq") << QByteArray("  a  ") << QByteArray("a");
