@@ -121,6 +121,8 @@ void LineIndex::rebuild(QStringView text, qsizetype unchangedPrefix)
                    m_starts.end());
     if (m_starts.empty())
         m_starts.push_back(0);
+    if (unchangedPrefix == 0)
+        m_longest = 0;
     const qsizetype n = text.size();
     qsizetype start = m_starts.back();
     while (true) {
@@ -128,7 +130,9 @@ void LineIndex::rebuild(QStringView text, qsizetype unchangedPrefix)
         while (end - start > maxBlockLength) {
             start += maxBlockLength;
             m_starts.push_back(start);
+            m_longest = maxBlockLength;
         }
+        m_longest = qMax(m_longest, end - start);
         if (end == n)
             return;
         start = end + (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n' ? 2 : 1);
@@ -152,14 +156,6 @@ qsizetype LineIndex::lineOf(qsizetype textPos) const
 {
     const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), textPos);
     return qMax<qsizetype>(0, (after - m_starts.begin()) - 1);
-}
-
-qsizetype LineIndex::longestLine(QStringView text) const
-{
-    qsizetype longest = 0;
-    for (qsizetype line = 0; line < lineCount() && longest < maxBlockLength; ++line)
-        longest = qMax(longest, lineEnd(text, line) - lineStart(line));
-    return longest;
 }
 
 qsizetype commonPrefix(QStringView a, QStringView b)

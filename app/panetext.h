@@ -81,11 +81,14 @@ public:
     // The line a text position is shown on: at a soft break the next line,
     // inside or at a line break the line it ends.
     qsizetype lineOf(qsizetype textPos) const;
-    // The most characters on one line (at most maxBlockLength).
-    qsizetype longestLine(QStringView text) const;
+    // The most characters on one line (at most maxBlockLength). Kept lines
+    // count as they were: after lines shrank it may stay higher, until a text
+    // is indexed from its start.
+    qsizetype longestLine() const { return m_longest; }
 
 private:
     std::vector<qsizetype> m_starts{0};
+    qsizetype m_longest = 0;
 };
 
 // How many characters two texts share from their start. At memory speed.

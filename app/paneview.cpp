@@ -56,7 +56,6 @@ void PaneView::setText(const QString &text)
 
     m_text = text;
     m_index.rebuild(m_text, prefix);
-    m_longest = m_index.longestLine(m_text);
     m_widest = 0;
 
     if (keepSelection) {
@@ -213,7 +212,7 @@ void PaneView::updateScrollBars()
     v->setSingleStep(1);
     // Lines not laid out yet are reckoned by their character count.
     const qreal charWidth = QFontMetricsF(font()).horizontalAdvance(u'0');
-    const qreal width = qMax(m_widest, qreal(m_longest) * charWidth) + 2 * margin + 1;
+    const qreal width = qMax(m_widest, qreal(m_index.longestLine()) * charWidth) + 2 * margin + 1;
     QScrollBar *h = horizontalScrollBar();
     h->setRange(0, qMax(0, int(std::ceil(width)) - viewport()->width()));
     h->setPageStep(viewport()->width());

@@ -102,7 +102,6 @@ private:
 
     QString m_text;
     LineIndex m_index;
-    qsizetype m_longest = 0; // most characters on a line
     Spot m_anchor;
     Spot m_caret;
     qreal m_wantedX = -1;       // where up and down keep the caret

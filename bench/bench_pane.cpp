@@ -1,9 +1,11 @@
 // A real pane, offscreen: setting a large text and showing it, and a
 // keystroke in it (display and splice), on a line with no break and on
-// 80-character lines.
+// 80-character lines; and the read-only view of the output pane, set to a
+// large result and to one that differs from a point on.
 
 #include "app/allocator.h"
 #include "app/paneedit.h"
+#include "app/paneview.h"
 
 #include "benchutil.h"
 
@@ -106,6 +108,58 @@ void resultChangesByOne(benchmark::State &state)
     }
 }
 
+PaneView *shownView()
+{
+    static PaneView *view = [] {
+        auto *v = new PaneView;
+        v->resize(645, 137);
+        v->show();
+        return v;
+    }();
+    return view;
+}
+
+void viewSetAndPaint(benchmark::State &state)
+{
+    const QString text = inputOf(int(state.range(0)), state.range(1));
+    PaneView *view = shownView();
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->setText(QString());
+        state.ResumeTiming();
+        view->setText(text);
+        view->repaint();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(1));
+}
+
+// The output pane on a keystroke that changes the result from its middle on
+// (range(2) = 1: every character from there differs) or in one place, with
+// the view scrolled to that middle.
+void viewResultChanges(benchmark::State &state)
+{
+    QString text = inputOf(int(state.range(0)), state.range(1));
+    const qsizetype at = text.size() / 2;
+    QString changed = text;
+    changed[at] = u'#';
+    if (state.range(2) == 1) {
+        for (qsizetype i = at + 1; i < changed.size(); ++i) {
+            if (changed[i].isLetterOrNumber())
+                changed[i] = changed[i] == u'A' ? u'B' : u'A';
+        }
+    }
+    PaneView *view = shownView();
+    view->setText(QString());
+    view->setText(text);
+    view->select(at, at);
+    bool flip = true;
+    for (auto _ : state) {
+        view->setText(flip ? changed : text);
+        view->repaint();
+        flip = !flip;
+    }
+}
+
 } // namespace
 
 // range(0): 0 = one line with no break, 1 = 80-character lines; range(1): size.
@@ -127,6 +181,17 @@ BENCHMARK(resultChangesByOne)
     ->Args({1, 2 * bench::tenMB, 5, 0})
     ->Args({0, 2 * bench::tenMB, 5, 1})
     ->Args({0, 2 * bench::tenMB, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(viewSetAndPaint)
+    ->Args({0, bench::tenMB})
+    ->Args({1, bench::tenMB})
+    ->Unit(benchmark::kMillisecond);
+// 66 M characters: a Regedit Hex result of 10 MB.
+BENCHMARK(viewResultChanges)
+    ->Args({0, 66 << 20, 1})
+    ->Args({1, 66 << 20, 1})
+    ->Args({1, 66 << 20, 0})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
