@@ -42,9 +42,11 @@ const QString webAddress = QStringLiteral("https://vorlix.example.org");
 // palette's own text colour (light under a dark theme).
 const QColor darkText(0, 0, 0);
 
-// Converting an input this long may take a noticeable moment: show it, and
-// apply the input events already waiting before converting (dispatch).
+// Converting an input this long may take a noticeable moment: show it.
 constexpr qsizetype busyTextSize = 1 << 20;
+// From this length on, the input events already waiting are applied before
+// converting (dispatch); below it a conversion costs less than a keystroke.
+constexpr qsizetype queuedTextSize = 1 << 18;
 
 class BusyCursor
 {
@@ -350,7 +352,7 @@ void MainWindow::dispatch(Direction direction)
     // A large input is converted once the events already queued are handled:
     // keys typed and formats picked meanwhile then cost one conversion of
     // the final state, not one each.
-    if ((decode ? m_text1 : m_text2)->text().size() >= busyTextSize) {
+    if ((decode ? m_text1 : m_text2)->textSize() >= queuedTextSize) {
         if (!m_conversionQueued) {
             m_conversionQueued = true;
             QMetaObject::invokeMethod(this, &MainWindow::finishConversion, Qt::QueuedConnection);

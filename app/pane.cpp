@@ -32,6 +32,11 @@ const QString &Pane::text() const
     return m_readOnly ? m_view->text() : m_editor->text();
 }
 
+qsizetype Pane::textSize() const
+{
+    return m_readOnly ? m_view->text().size() : m_editor->textSize();
+}
+
 void Pane::setText(const QString &text)
 {
     if (m_readOnly)

@@ -20,6 +20,7 @@ public:
     explicit Pane(QWidget *parent = nullptr);
 
     const QString &text() const;
+    qsizetype textSize() const;
     // Replaces the whole text, kept exactly; the same text changes nothing.
     void setText(const QString &text);
 

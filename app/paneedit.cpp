@@ -41,8 +41,48 @@ PaneEdit::PaneEdit(QWidget *parent)
     connect(document(), &QTextDocument::contentsChange, this, &PaneEdit::onContentsChange);
 }
 
+const QString &PaneEdit::text() const
+{
+    settleTyping();
+    return m_text;
+}
+
+// Typed characters wait beside the text while typing goes on at one place, so
+// a burst of keys in a large text moves its tail once, not once a key.
+void PaneEdit::settleTyping() const
+{
+    if (m_typedAt < 0)
+        return;
+    m_text.insert(m_typedAt, m_typed);
+    m_typedAt = -1;
+    m_typed.resize(0);
+}
+
+QString PaneEdit::exactSlice(qsizetype from, qsizetype length) const
+{
+    if (m_typedAt < 0)
+        return m_text.sliced(from, length);
+    // The text is m_text before m_typedAt, the typed run, then the rest of m_text.
+    const qsizetype at = m_typedAt;
+    const qsizetype typed = m_typed.size();
+    const qsizetype end = from + length;
+    QString out;
+    out.reserve(length);
+    if (from < at)
+        out.append(QStringView(m_text).sliced(from, qMin(end, at) - from));
+    const qsizetype typedFrom = qMax(from, at);
+    const qsizetype typedTo = qMin(end, at + typed);
+    if (typedFrom < typedTo)
+        out.append(QStringView(m_typed).sliced(typedFrom - at, typedTo - typedFrom));
+    const qsizetype restFrom = qMax(from, at + typed);
+    if (restFrom < end)
+        out.append(QStringView(m_text).sliced(restFrom - typed, end - restFrom));
+    return out;
+}
+
 void PaneEdit::setText(const QString &text)
 {
+    settleTyping();
     if (text == m_text)
         return;
     // What a conversion writes into the output pane is not the user's edit.
@@ -56,6 +96,7 @@ void PaneEdit::setText(const QString &text)
 
 void PaneEdit::resetText(const QString &text)
 {
+    settleTyping();
     m_history.clear();
     if (text != m_text)
         showWhole(text);
@@ -72,6 +113,7 @@ void PaneEdit::showWhole(const QString &text)
     m_text = text;
     QString display;
     m_blocks.clear();
+    blocksChangeFrom(0);
     renderText(m_text, {0, Break::End}, display, m_blocks);
     m_applying = true;
     setPlainText(QString());
@@ -137,19 +179,36 @@ bool PaneEdit::replaceChangedLines(const QString &text)
 
 PaneEdit::Location PaneEdit::locate(int displayPos) const
 {
+    // Edits come one after another at about the same place: start from the
+    // block found last when the position lies at or after it.
+    qsizetype i = 0;
     qsizetype displayStart = 0;
     qsizetype textPos = 0;
     const qsizetype last = qsizetype(m_blocks.size()) - 1;
-    for (qsizetype i = 0; i < last; ++i) {
+    if (m_seek.block <= last && m_seek.display <= displayPos) {
+        i = m_seek.block;
+        displayStart = m_seek.display;
+        textPos = m_seek.text;
+    }
+    for (; i < last; ++i) {
         const DisplayBlock &b = m_blocks[size_t(i)];
-        if (displayPos <= displayStart + b.length)
+        if (displayPos <= displayStart + b.length) {
+            m_seek = {i, displayStart, textPos};
             return {i, displayPos - displayStart, textPos + (displayPos - displayStart)};
+        }
         displayStart += b.length + 1;
         textPos += b.length + breakLength(b.brk);
     }
+    m_seek = {last, displayStart, textPos};
     const qsizetype offset =
         qBound(qsizetype(0), displayPos - displayStart, qsizetype(m_blocks.back().length));
     return {last, offset, textPos + offset};
+}
+
+void PaneEdit::blocksChangeFrom(qsizetype block)
+{
+    if (m_seek.block > block)
+        m_seek = {};
 }
 
 qsizetype PaneEdit::textStart(qsizetype block) const
@@ -162,6 +221,7 @@ qsizetype PaneEdit::textStart(qsizetype block) const
 
 QString PaneEdit::textBetween(int displayFrom, int displayTo) const
 {
+    settleTyping();
     const qsizetype from = locate(displayFrom).textPos;
     const qsizetype to = locate(displayTo).textPos;
     return m_text.sliced(from, qMax<qsizetype>(0, to - from));
@@ -201,6 +261,7 @@ QString PaneEdit::oldDisplay(int from, int length) const
     QString out;
     if (length <= 0)
         return out;
+    settleTyping();
     out.reserve(length);
     Location at = locate(from);
     qsizetype block = at.block;
@@ -290,6 +351,7 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
     const DisplayBlock &lastOld = m_blocks[size_t(endBlock)];
     blocks.push_back({qint32(length + lastOld.length - endOffset), lastOld.brk, lastOld.joined});
 
+    blocksChangeFrom(from.block);
     m_blocks.erase(m_blocks.begin() + from.block, m_blocks.begin() + endBlock + 1);
     m_blocks.insert(m_blocks.begin() + from.block, blocks.begin(), blocks.end());
 
@@ -307,6 +369,15 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
     const qsizetype removedText = endText - from.textPos;
     if (removedText == 0 && exact.isEmpty())
         return; // only soft breaks went
+    if (removedText == 0 && (m_typedAt < 0 || from.textPos == m_typedAt + m_typed.size())) {
+        m_history.record({from.textPos, QString(), exact});
+        if (m_typedAt < 0)
+            m_typedAt = from.textPos;
+        m_typed.append(exact);
+        Q_EMIT changed();
+        return;
+    }
+    settleTyping();
     if (QStringView(m_text).sliced(from.textPos, removedText) == exact)
         return;
     m_history.record({from.textPos, m_text.sliced(from.textPos, removedText), exact});
@@ -334,6 +405,7 @@ void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exa
 
     showDisplay(int(start), int(end), display);
 
+    blocksChangeFrom(first);
     m_blocks.erase(m_blocks.begin() + first, m_blocks.begin() + last + 1);
     m_blocks.insert(m_blocks.begin() + first, blocks.begin(), blocks.end());
 
@@ -395,7 +467,7 @@ void PaneEdit::splitLongBlocks()
         const qsizetype start = textStart(i);
         const qsizetype caret = locate(textCursor().position()).textPos;
         const bool caretInside = caret >= start && caret <= start + b.length;
-        replaceBlocks(i, i, m_text.sliced(start, b.length), caretInside ? int(caret - start) : -1);
+        replaceBlocks(i, i, exactSlice(start, b.length), caretInside ? int(caret - start) : -1);
     }
 }
 
@@ -425,6 +497,7 @@ void PaneEdit::insertFromMimeData(const QMimeData *source)
 // caret `caretOffset` characters into it.
 void PaneEdit::splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset)
 {
+    settleTyping();
     const Location from = locate(displayFrom);
     const Location to = locate(displayTo);
     const qsizetype regionStart = from.textPos - from.offset;
@@ -505,6 +578,7 @@ void PaneEdit::keyPressEvent(QKeyEvent *e)
 // Takes back the last edit (undo) or makes the last taken-back edit again.
 void PaneEdit::replayEdit(bool undo)
 {
+    settleTyping();
     const std::optional<TextEdit> edit = undo ? m_history.undo() : m_history.redo();
     if (!edit)
         return;

@@ -19,7 +19,8 @@ class PaneEdit : public QPlainTextEdit
 public:
     explicit PaneEdit(QWidget *parent = nullptr);
 
-    const QString &text() const { return m_text; }
+    const QString &text() const;
+    qsizetype textSize() const { return m_text.size() + m_typed.size(); }
 
     // Replaces the whole text, kept exactly. Setting the text the pane already
     // holds changes nothing and emits nothing.
@@ -56,7 +57,12 @@ private:
     };
 
     void onContentsChange(int position, int removed, int added);
+    void settleTyping() const;
+    // [from, from + length) of the exact text, typed characters included.
+    QString exactSlice(qsizetype from, qsizetype length) const;
     Location locate(int displayPos) const;
+    // Blocks from `block` on are about to change: what locate remembers of them goes.
+    void blocksChangeFrom(qsizetype block);
     qsizetype textStart(qsizetype block) const;
     QString documentText(int from, int length) const;
     QString oldDisplay(int from, int length) const;
@@ -70,11 +76,22 @@ private:
     void moveSelection(int selFrom, int selTo, int at);
     void splitLongBlocks();
 
-    QString m_text;
+    mutable QString m_text;
+    // Characters typed at m_typedAt that m_text does not hold yet (-1: none).
+    mutable qsizetype m_typedAt = -1;
+    mutable QString m_typed;
     std::vector<DisplayBlock> m_blocks; // one per display line
     EditHistory m_history;
-    bool m_replaying = false;  // an undo or redo is being applied
-    bool m_applying = false;   // the document is being changed from here
+    bool m_replaying = false; // an undo or redo is being applied
+    bool m_applying = false;  // the document is being changed from here
+    // The start of the block locate found last: block, display and text position.
+    struct Seek
+    {
+        qsizetype block = 0;
+        qsizetype display = 0;
+        qsizetype text = 0;
+    };
+    mutable Seek m_seek;
     qsizetype m_longFrom = -1; // blocks an edit left longer than allowed
     qsizetype m_longTo = -1;
 };

@@ -10,6 +10,7 @@
 #include "benchutil.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -70,6 +71,30 @@ void keystroke(benchmark::State &state)
         else
             QTest::keyClick(pane, Qt::Key_Backspace);
         insert = !insert;
+        pane->repaint();
+    }
+}
+
+// 100 keys queued at once, as the window gets them while it converts: all
+// applied, then one paint. Typing only, so the text grows by 100 each round.
+void keyBurst(benchmark::State &state)
+{
+    const QString text = inputOf(int(state.range(0)), state.range(1));
+    PaneEdit *pane = shownPane();
+    pane->setText(QString());
+    pane->setText(text);
+    QTextCursor c = pane->textCursor();
+    c.setPosition(pane->displayPosition(text.size() / 2));
+    pane->setTextCursor(c);
+    pane->ensureCursorVisible();
+    for (auto _ : state) {
+        const qsizetype before = pane->text().size();
+        for (int i = 0; i < 100; ++i) {
+            QCoreApplication::postEvent(pane, new QKeyEvent(QEvent::KeyPress, Qt::Key_X,
+                                                            Qt::NoModifier, QStringLiteral("x")));
+        }
+        while (pane->text().size() < before + 100)
+            QCoreApplication::processEvents();
         pane->repaint();
     }
 }
@@ -174,6 +199,10 @@ BENCHMARK(keystroke)
     ->Args({0, bench::tenMB, 1})
     ->Args({1, bench::tenMB, 0})
     ->Args({1, bench::tenMB, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(keyBurst)
+    ->Args({0, bench::tenMB})
+    ->Args({1, bench::tenMB})
     ->Unit(benchmark::kMillisecond);
 // range(3): 0 = one character replaced, 1 = the rest shifted by one.
 BENCHMARK(resultChangesByOne)

@@ -286,12 +286,13 @@ public:
     }
 
 private:
-    // Events handled, a waiting conversion done, the window painted.
+    // Events handled, a waiting conversion done, and what changed painted as
+    // the window paints it: on its update request, only the dirty parts.
     void showResult()
     {
         QCoreApplication::processEvents();
         m_window.finishConversion(); // nothing, unless the loop had not reached it
-        m_window.repaint();
+        QCoreApplication::sendPostedEvents(&m_window, QEvent::UpdateRequest);
     }
 
     void settle()

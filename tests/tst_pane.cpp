@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void editsAtEveryLineBreak();
     void scrollRangeCountsEveryLine();
     void typingPastBlockLimitResplits();
+    void queuedKeysTypeExactly_data();
+    void queuedKeysTypeExactly();
     void copyGivesExactText_data();
     void copyGivesExactText();
     void pasteMakesLineBreaksCrLf_data();
@@ -487,6 +490,51 @@ void PaneTest::typingPastBlockLimitResplits()
     // The caret stays after what was typed.
     QTest::keyClicks(pane, QStringLiteral("C"));
     QCOMPARE(pane->text(), QString(maxBlockLength, u'x') + QStringLiteral("ABC\nq"));
+}
+
+void PaneTest::queuedKeysTypeExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("at"); // text position of the caret
+    const QString lines = QStringLiteral("ab\ncd\r\nef\rgh");
+    QTest::newRow("middle of lines with every break") << lines << 5;
+    QTest::newRow("end of the text") << lines << int(lines.size());
+    QTest::newRow("long line, past a block's limit") << QString(3000, u'a') << 1020;
+    QTest::newRow("start of a soft-broken line") << QString(3000, u'a') << 1024;
+}
+
+// Keys queued before any is handled (a burst while the window converts) type
+// exactly what one key at a time types.
+void PaneTest::queuedKeysTypeExactly()
+{
+    QFETCH(QString, text);
+    QFETCH(int, at);
+    pane->setText(text);
+    const int caret = pane->displayPosition(at);
+    select(caret, caret);
+    const QString keys = QStringLiteral("xy\rz");
+    for (int round = 0; round < 30; ++round) {
+        for (QChar k : keys) {
+            const bool enter = k == u'\r';
+            QCoreApplication::postEvent(pane, new QKeyEvent(QEvent::KeyPress,
+                                                            enter ? Qt::Key_Return : Qt::Key_X,
+                                                            Qt::NoModifier, QString(k)));
+        }
+    }
+    QCoreApplication::processEvents();
+    const QString typed = QStringLiteral("xy\r\nz").repeated(30);
+    const QString expected = QString(text).insert(at, typed);
+    QCOMPARE(pane->textSize(), expected.size());
+    QCOMPARE(visible(pane->text()), visible(expected));
+    verifyDisplay();
+    // The keys go on where they stopped; Backspace and undo see every one.
+    QTest::keyClick(pane, Qt::Key_Backspace);
+    QTest::keyClicks(pane, QStringLiteral("!"));
+    QCOMPARE(visible(pane->text()), visible(QString(text).insert(at, typed.chopped(1) + u'!')));
+    for (int i = 0; i < 200 && pane->text() != text; ++i)
+        QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(visible(pane->text()), visible(text));
+    verifyDisplay();
 }
 
 void PaneTest::copyGivesExactText_data()
