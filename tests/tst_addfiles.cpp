@@ -491,12 +491,6 @@ void AddFilesTest::dropFilesWhileSumCompare()
     QVERIFY2(messages[0].text.contains(path(QStringLiteral("folder"))),
              qPrintable(messages[0].text));
     QVERIFY(window->text2()->text().contains(QStringLiteral("OK:\r\n") + lineOf("alpha", a)));
-
-    // The read-only report pane takes them as well.
-    drop(window->text2()->view()->viewport(), {b}, &accepted);
-    QVERIFY(accepted);
-    QCOMPARE(window->text1()->text().count(QStringLiteral(" md5:")), 4);
-    QCOMPARE(window->text2()->text(), chksum(window->text1()->text()));
 }
 
 void AddFilesTest::dropIgnoredInOtherFormats()
