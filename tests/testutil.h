@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QObject>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -35,14 +36,26 @@ class WarningsFail : public QObject
 protected Q_SLOTS:
     void init()
     {
-        s_messages.clear();
-        s_previous = qInstallMessageHandler(&WarningsFail::record);
+        {
+            const QMutexLocker lock(&s_lock);
+            s_messages.clear();
+        }
+        // Once only, should a failed init have left it in place.
+        if (!s_installed)
+            s_previous = qInstallMessageHandler(&WarningsFail::record);
+        s_installed = true;
     }
 
     void cleanup()
     {
-        qInstallMessageHandler(s_previous);
-        const QStringList messages = std::exchange(s_messages, {});
+        if (s_installed)
+            qInstallMessageHandler(s_previous);
+        s_installed = false;
+        QStringList messages;
+        {
+            const QMutexLocker lock(&s_lock);
+            messages = std::exchange(s_messages, {});
+        }
         if (!messages.isEmpty())
             QFAIL(qPrintable(QStringLiteral("Qt said: ") + messages.join(QStringLiteral(" | "))));
     }
@@ -54,13 +67,17 @@ private:
         // about the platform, not about us.
         const bool platformNotice = message == u"This plugin does not support propagateSizeHints()";
         if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
-            !platformNotice)
+            !platformNotice) {
+            const QMutexLocker lock(&s_lock); // a test may run threads
             s_messages << message;
+        }
         if (s_previous)
             s_previous(type, context, message); // QtTest logs it as usual
     }
 
     static inline QtMessageHandler s_previous = nullptr;
+    static inline bool s_installed = false;
+    static inline QMutex s_lock;
     static inline QStringList s_messages;
 };
 
