@@ -178,6 +178,7 @@ private Q_SLOTS:
     void controlsKeepToolkitFont();
     void controlsExplainThemselves_data();
     void controlsExplainThemselves();
+    void panesHaveAccessibleNames();
     void ctrlTabTypesTab();
     void standInsPaintDistinctlyInBothPanes();
     void waitCursorOnlyWhileConverting_data();
@@ -823,8 +824,17 @@ void MainWindowTest::controlsExplainThemselves()
     QVERIFY(control);
     for (const QString &words : tipSays)
         QVERIFY2(control->toolTip().contains(words), qPrintable(control->toolTip()));
-    QCOMPARE(window->text1()->accessibleName(), QStringLiteral("Encoded text"));
-    QCOMPARE(window->text2()->accessibleName(), QStringLiteral("Plain text"));
+}
+
+// Whichever widget of a pane has the focus, a screen reader names the pane.
+void MainWindowTest::panesHaveAccessibleNames()
+{
+    for (const auto &[pane, name] : {std::pair{window->text1(), QStringLiteral("Encoded text")},
+                                     std::pair{window->text2(), QStringLiteral("Plain text")}}) {
+        QCOMPARE(pane->accessibleName(), name);
+        QCOMPARE(pane->editor()->accessibleName(), name);
+        QCOMPARE(pane->view()->accessibleName(), name);
+    }
 }
 
 // Tab moves on to the next control; Ctrl+Tab types a TAB, only where one can type.
