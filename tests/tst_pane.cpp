@@ -193,6 +193,9 @@ void PaneTest::keepsText_data()
     QTest::newRow("long line") << QString(5000, u'x');
     QTest::newRow("line of exactly the block limit")
         << QString(maxBlockLength, u'y') + QStringLiteral("\r\n") + QString(maxBlockLength, u'z');
+    QTest::newRow("stand-ins at the edges of display lines")
+        << QString(1023, u'a') + QString::fromUtf16(u"\u0000\u001b", 2) + QString(1022, u'b') +
+               QStringLiteral("\u2029\u2028\r\n\u007f") + QString(1023, u'c') + u'\u0001';
     QTest::newRow("long lines with lone LFs")
         << QString(3000, u'a') + u'\n' + QString(2049, u'b') + u'\r' + u'c';
 }
