@@ -9,8 +9,8 @@
 //                      part, key med - conv;
 //   paste / p-share    the whole input pasted into the empty input pane, to
 //                      the result painted, and that minus conv;
-//   burst / b-conv     100 keystrokes sent at once, all applied and the result
-//                      painted, and that in conversions.
+//   b-keys / burst     100 keystrokes sent at once: until all are applied, and
+//                      until the result is painted; b-conv = burst / conv.
 // usage: bench_window [substring of the case name ...]
 
 #include "app/allocator.h"
@@ -212,6 +212,7 @@ struct Figures
     double keyWorst = 0;
     double conversion = 0;
     double paste = 0;
+    double burstKeys = 0;
     double burst = 0;
 };
 
@@ -278,8 +279,9 @@ public:
             QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X,
                                                               Qt::NoModifier, QStringLiteral("x")));
         }
-        while (input->text().size() < before + burstKeys)
+        while (input->textSize() < before + burstKeys)
             QCoreApplication::processEvents();
+        f.burstKeys = msSince(t);
         showResult();
         f.burst = msSince(t);
         return f;
@@ -324,16 +326,16 @@ private:
 
 void printHeader()
 {
-    std::printf("%-34s %8s %8s %8s %6s %7s %8s %8s %8s %6s\n", "case", "key med", "key max", "conv",
-                "ratio", "share", "paste", "p-share", "burst", "b-conv");
+    std::printf("%-34s %8s %8s %8s %6s %7s %8s %8s %7s %8s %6s\n", "case", "key med", "key max",
+                "conv", "ratio", "share", "paste", "p-share", "b-keys", "burst", "b-conv");
 }
 
 void printRow(const QString &name, const Figures &f)
 {
     const double conv = qMax(f.conversion, 0.001);
-    std::printf("%-34s %8.1f %8.1f %8.1f %6.1f %7.1f %8.1f %8.1f %8.1f %6.1f\n", qPrintable(name),
-                f.keyMedian, f.keyWorst, f.conversion, f.keyMedian / conv,
-                f.keyMedian - f.conversion, f.paste, f.paste - f.conversion, f.burst,
+    std::printf("%-34s %8.1f %8.1f %8.1f %6.1f %7.1f %8.1f %8.1f %7.1f %8.1f %6.1f\n",
+                qPrintable(name), f.keyMedian, f.keyWorst, f.conversion, f.keyMedian / conv,
+                f.keyMedian - f.conversion, f.paste, f.paste - f.conversion, f.burstKeys, f.burst,
                 f.burst / conv);
     std::fflush(stdout);
 }
