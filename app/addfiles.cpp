@@ -11,15 +11,19 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTreeView>
 #include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace vorlix {
 
@@ -156,6 +160,16 @@ QString chooseFilesToSum(QWidget *owner, const QString &folder)
     dialog.setFilter(dialog.filter() | QDir::Hidden | QDir::System);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(dialog.size().expandedTo(chooserSize));
+    // Size, Type and Date fit what they show once a folder has been read; the
+    // user can still resize them.
+    auto *view = dialog.findChild<QTreeView *>();
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (view && model) {
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int c = 1; c < view->header()->count(); ++c)
+                view->resizeColumnToContents(c);
+        });
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();
@@ -200,18 +214,28 @@ QString addFiles(QWidget *owner, Pane *pane, const QStringList &paths, int progr
 
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString &path = paths[i];
-        const FileSumLine sum =
-            fileSumLine(QFile::encodeName(path), path,
-                        [&](qint64 done, qint64 total) { return breathe(i, done, total); });
+        FileSumLine sum;
+        try {
+            sum = fileSumLine(QFile::encodeName(path), path,
+                              [&](qint64 done, qint64 total) { return breathe(i, done, total); });
+            if (sum.status == FileSumLine::Added) {
+                // Setting the pane runs the report at once, before the next
+                // file. The new list is whole before it is set: one that
+                // cannot be held leaves the pane as it was.
+                const QString list = appendSumLine(target->text(), sum.line);
+                target->setText(list);
+                lastAdded = path;
+            }
+        } catch (const std::bad_alloc &) {
+            refused.append(QStringLiteral("%1: out of memory").arg(path));
+            if (i + 1 < paths.size())
+                refused.append(QStringLiteral("(%1 more not read)").arg(paths.size() - i - 1));
+            break;
+        }
         if (sum.status == FileSumLine::Cancelled)
             break;
-        if (sum.status == FileSumLine::Refused) {
+        if (sum.status == FileSumLine::Refused)
             refused.append(QStringLiteral("%1: %2").arg(path, sum.reason));
-        } else {
-            // Setting the pane runs the report at once, before the next file.
-            target->setText(appendSumLine(target->text(), sum.line));
-            lastAdded = path;
-        }
         if (i + 1 < paths.size() && !breathe(i + 1, 0, QFileInfo(paths[i + 1]).size()))
             break;
     }

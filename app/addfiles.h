@@ -43,11 +43,12 @@ using AddFilesMessage = std::function<void(const QString &title, const QString &
 // processed between files and chunks. A file refused there (unreadable, not a
 // regular file, changed while read, a line break in its name) gets no line;
 // after the selection one message (title "Vorlix") names each such file with
-// its reason. Once the selection has run `progressDelayMs`, a progress dialog
-// owned by `owner` shows the file ("file i of n", from 1) and the bytes done;
-// its Cancel stops after the current chunk: that file gets no line, lines
-// already added stay. Returns the path of the last file that got a line, or
-// an empty text.
+// its reason. Out of memory, the file gets no line, the pane keeps its text
+// and the files after it are not read. Once the selection has run
+// `progressDelayMs`, a progress dialog owned by `owner` shows the file ("file
+// i of n", from 1) and the bytes done; its Cancel stops after the current
+// chunk: that file gets no line, lines already added stay. Returns the path
+// of the last file that got a line, or an empty text.
 QString addFiles(QWidget *owner, Pane *pane, const QStringList &paths, int progressDelayMs,
                  const AddFilesMessage &message);
 

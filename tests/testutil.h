@@ -20,6 +20,7 @@
 #include <functional>
 #include <utility>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vorlix::test {
@@ -278,6 +279,37 @@ private:
     QObject *m_target;
     QEvent::Type m_type;
     std::function<void(QObject *)> m_seen;
+};
+
+// While it lives, this process may map only `extraBytes` more than it has
+// mapped now (the soft address-space limit), so a large allocation fails
+// with std::bad_alloc as on a machine out of memory. Not with AddressSanitizer,
+// whose shadow memory does not fit under such a limit.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(qint64 extraBytes)
+    {
+        ::getrlimit(RLIMIT_AS, &m_saved);
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        const bool read = statm.open(QIODevice::ReadOnly);
+        const qint64 pages = read ? statm.readAll().split(' ').value(0).toLongLong() : 0;
+        struct rlimit limited = m_saved;
+        limited.rlim_cur = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + extraBytes);
+        m_active = pages > 0 && ::setrlimit(RLIMIT_AS, &limited) == 0;
+    }
+    ~AddressSpaceLimit()
+    {
+        if (m_active)
+            ::setrlimit(RLIMIT_AS, &m_saved);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit &) = delete;
+    AddressSpaceLimit &operator=(const AddressSpaceLimit &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    struct rlimit m_saved = {};
+    bool m_active = false;
 };
 
 // The test suite of RFC 1321, appendix A.5: columns "message" and "digest".

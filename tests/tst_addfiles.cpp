@@ -30,6 +30,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void dataSizes_data();
     void dataSizes();
     void cancelInProgressDialog();
+    void outOfMemoryKeepsThePane();
     void dropFilesWhileSumCompare();
     void dropIgnoredInOtherFormats();
     void realChooser();
@@ -466,6 +468,39 @@ void AddFilesTest::cancelInProgressDialog()
     QCOMPARE(window->findChild<QProgressDialog *>(), nullptr);
 }
 
+// A list that cannot be held is not half added: the pane keeps its text and
+// the one message says why.
+void AddFilesTest::outOfMemoryKeepsThePane()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#else
+    // Large blocks are mapped and unmapped one by one, so the new list needs
+    // fresh address space rather than a freed block of the heap.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const QString list =
+        QStringLiteral("d41d8cd98f00b204e9800998ecf8427e md5:x\r\n").repeated(400000);
+    window->text1()->setText(list);
+    const QString a = path(QStringLiteral("a.txt"));
+    choose(selectionText(dir.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    // Hidden, so nothing paints under the limit: the toolkit's painter waits
+    // forever for helper threads that cannot start there.
+    window->hide();
+    {
+        const test::AddressSpaceLimit limit(qint64(16) << 20); // the new list needs 32 MB
+        QVERIFY(limit.active());
+        window->btAdd()->click();
+    }
+    window->show();
+    QVERIFY2(window->text1()->text() == list,
+             visible(window->text1()->text().right(200)).constData());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].title, QStringLiteral("Vorlix"));
+    QCOMPARE(messages[0].text, QStringLiteral("No line was added for these files:\n") + a +
+                                   QStringLiteral(": out of memory\n(1 more not read)"));
+#endif
+}
+
 void AddFilesTest::dropFilesWhileSumCompare()
 {
     const QString a = path(QStringLiteral("a.txt"));
@@ -540,8 +575,33 @@ void AddFilesTest::realChooser()
              visible(text).constData());
 }
 
+namespace {
+
+// Whether every column of the chooser's detail view shows its title and
+// what it holds in full, side by side, once the folder has been read.
+bool columnsShowWhole(QFileDialog *dialog)
+{
+    auto *tree = dialog->findChild<QTreeView *>();
+    QAbstractItemView *view = tree;
+    if (!tree || !view->isVisible() || tree->header()->count() < 4 || !view->model() ||
+        view->model()->rowCount(view->rootIndex()) == 0)
+        return false;
+    int total = 0;
+    for (int c = 0; c < tree->header()->count(); ++c) {
+        const int size = tree->header()->sectionSize(c);
+        if (size < tree->header()->sectionSizeHint(c) || size < view->sizeHintForColumn(c))
+            return false;
+        total += size;
+    }
+    return total <= view->viewport()->width();
+}
+
+} // namespace
+
 void AddFilesTest::chooserStartsWhereFilesWereAdded()
 {
+    // A size in bytes is wider than the toolkit's default Size column.
+    QVERIFY(writeFile(path(QStringLiteral("size-775.bin")), QByteArray(775, 's')));
     QString firstFolder;
     QString secondFolder;
     bool columnsFit = false;
@@ -550,15 +610,8 @@ void AddFilesTest::chooserStartsWhereFilesWereAdded()
         if (!dialog)
             return;
         *folder = dialog->directory().absolutePath();
-        // The detail view shows its columns whole.
-        if (auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
-            int wanted = 0;
-            for (int c = 0; c < view->header()->count(); ++c)
-                wanted += view->header()->sectionSizeHint(c);
-            columnsFit = view->isVisible() && view->header()->count() >= 4 &&
-                         wanted <= view->viewport()->width();
-        }
         if (pick.isEmpty()) {
+            columnsFit = QTest::qWaitFor([&] { return columnsShowWhole(dialog); }, 10000);
             dialog->reject();
             return;
         }
@@ -572,7 +625,7 @@ void AddFilesTest::chooserStartsWhereFilesWereAdded()
     clickAdd();
     QCOMPARE(firstFolder, QDir::homePath());
     QCOMPARE(secondFolder, QDir(dir.path()).absolutePath());
-    QVERIFY(columnsFit);
+    QVERIFY2(columnsFit, "the chooser's columns do not show their contents whole");
 }
 
 void AddFilesTest::cliSumFiles_data()
