@@ -230,15 +230,16 @@ void MainWindow::fitComboList(int count)
 
 void MainWindow::setToolTips()
 {
-    m_ckHex->setToolTip(QStringLiteral("Ticked: you edit the upper pane (encoded text), decoded "
-                                       "below. Cleared: you edit the lower pane (plain text), "
-                                       "encoded above."));
+    m_ckHex->setToolTip(QStringLiteral("Ticked: you edit the upper pane, decoded below.\n"
+                                       "Cleared: you edit the lower pane, encoded above."));
     m_coFormat->setToolTip(QStringLiteral("The format or tool applied to the pane you edit"));
     m_btAdd->setToolTip(QStringLiteral("Adds the MD5 checksum line of each chosen file to the end "
                                        "of the upper pane"));
-    m_ckEscape->setToolTip(QStringLiteral("Ticked: Hex (ClamAV) and Base64 / UUE decoding write "
-                                          "CR, LF and TAB as escapes, Text Trim Spaces keeps the "
-                                          "lines, Text Reverse turns CR LF into LF CR"));
+    m_ckEscape->setToolTip(QStringLiteral("When ticked:\n"
+                                          "Hex (ClamAV), Base64 / UUE: CR, LF, TAB decoded as "
+                                          "escapes\n"
+                                          "Text Trim Spaces: line breaks kept\n"
+                                          "Text Reverse: CR LF comes out as LF CR"));
     m_btClear->setToolTip(
         QStringLiteral("Empties the pane you edit; the other pane keeps its text"));
 }
