@@ -146,21 +146,27 @@ qsizetype encodedLength(qsizetype bytes)
     return (bytes + 2) / 3 * 4;
 }
 
-// The Base64 text of n bytes, as the code page characters of its symbols:
-// each group of three bytes as two pairs of symbols, then encodeGroups for
-// the last one or two bytes.
+// Writes the Base64 text of s[0, n), as the code page characters of its
+// symbols, to `d`: each group of three bytes as two pairs of symbols, the last
+// one or two bytes by encodeGroups. The groups go from the last to the first,
+// so `d` may start where `s` does: a group's four characters (eight bytes)
+// land at or past its own three bytes, never on bytes still to be read.
+void writeBase64Text(const uchar *s, qsizetype n, char16_t *d)
+{
+    const qsizetype groups = n / 3;
+    encodeGroups(s + 3 * groups, n - 3 * groups, b64AlphabetChars.data(), d + 4 * groups);
+    for (qsizetype g = groups - 1; g >= 0; --g) {
+        const uchar *t = s + 3 * g;
+        const uint v = (uint(t[0]) << 16) | (uint(t[1]) << 8) | uint(t[2]);
+        std::memcpy(d + 4 * g, b64CharPairs[v >> 12].data(), sizeof(b64CharPairs[0]));
+        std::memcpy(d + 4 * g + 2, b64CharPairs[v & 0xFFF].data(), sizeof(b64CharPairs[0]));
+    }
+}
+
 QString base64Text(const uchar *s, qsizetype n)
 {
     QString out(encodedLength(n), Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    qsizetype k = 0;
-    for (; k + 3 <= n; k += 3) {
-        const uint v = (uint(s[k]) << 16) | (uint(s[k + 1]) << 8) | uint(s[k + 2]);
-        std::memcpy(d, b64CharPairs[v >> 12].data(), sizeof(b64CharPairs[0]));
-        std::memcpy(d + 2, b64CharPairs[v & 0xFFF].data(), sizeof(b64CharPairs[0]));
-        d += 4;
-    }
-    encodeGroups(s + k, n - k, b64AlphabetChars.data(), d);
+    writeBase64Text(s, n, reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 
@@ -319,7 +325,14 @@ QString b64EncodeEscaped(QString text)
     }
     if (w == 0)
         return {};
-    return base64Text(reinterpret_cast<const uchar *>(d), w);
+    if (!inPlace)
+        return base64Text(reinterpret_cast<const uchar *>(d), w);
+    // The text becomes its own Base64: grown (in place where the heap
+    // allows), its bytes still at its start, then written over from the end.
+    text.resize(encodedLength(w));
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    writeBase64Text(reinterpret_cast<const uchar *>(out), w, out);
+    return text;
 }
 
 void b64SetAllocHook(std::function<void(qsizetype bytes)> hook)
