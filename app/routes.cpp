@@ -32,7 +32,7 @@ template <auto f> RouteResult escaped(RouteArgs &&a)
 
 RouteResult base64Decode(RouteArgs &&a)
 {
-    return {b64DecodeEscaped(a.input, a.escape, a.message), std::nullopt};
+    return {b64DecodeEscaped(std::move(a.input), a.escape, a.message), std::nullopt};
 }
 
 // Compare converts nothing: the output pane gets its own text back. Its input

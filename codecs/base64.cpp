@@ -40,17 +40,29 @@ bool isStripped(char16_t u)
     return u == u'\r' || u == u'\n' || u == u'\t' || u == u' ';
 }
 
-// The code page bytes of `text` without the CR, LF, TAB and space that Base64
-// text may be spread over. Only those four characters have those bytes in the
-// code page, so filtering the bytes is filtering the characters.
-QByteArray strippedBytes(const QString &text)
+// Writes the code page bytes of `text` without the CR, LF, TAB and space that
+// Base64 text may be spread over to `d`; returns how many. Only those four
+// characters have those bytes in the code page, so filtering the bytes is
+// filtering the characters. Byte k is written after character k is read, so
+// `d` may be the text's own storage.
+qsizetype stripInto(QStringView text, uchar *d)
 {
-    const char16_t *src = QStringView(text).utf16();
+    const char16_t *src = text.utf16();
     const qsizetype n = text.size();
-    QByteArray bytes(n, Qt::Uninitialized);
-    auto *d = reinterpret_cast<uchar *>(bytes.data());
     qsizetype kept = 0;
     for (qsizetype i = 0; i < n;) {
+        // Base64 symbols, sixteen at a time: ASCII with no white space.
+        if (i + ascii::block <= n) {
+            const qsizetype plain = ascii::graphicPrefix(src + i);
+            if (plain == ascii::block) {
+                ascii::packBlock(src + i, reinterpret_cast<char *>(d + kept));
+                i += ascii::block;
+                kept += ascii::block;
+                continue;
+            }
+            for (const qsizetype stop = i + plain; i < stop; ++i)
+                d[kept++] = uchar(src[i]);
+        }
         qsizetype step = 1;
         uchar b = uchar(src[i]);
         if (src[i] >= 0x80) {
@@ -71,8 +83,57 @@ QByteArray strippedBytes(const QString &text)
         kept += qsizetype(b != '\r' && b != '\n' && b != '\t' && b != ' ');
         i += step;
     }
-    bytes.truncate(kept);
+    return kept;
+}
+
+QByteArray strippedBytes(const QString &text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    bytes.truncate(stripInto(text, reinterpret_cast<uchar *>(bytes.data())));
     return bytes;
+}
+
+// Base64 text of n symbols completed with "=" to a multiple of four: m symbols.
+qsizetype completedLength(qsizetype n)
+{
+    const qsizetype r = n % 4;
+    return r > 0 ? n + 4 - r : n;
+}
+
+void complete(uchar *s, qsizetype n, qsizetype m)
+{
+    for (qsizetype i = n; i < m; ++i)
+        s[i] = '=';
+}
+
+// The bytes m completed symbols decode to: three a group, less one or two for
+// "=" in the last one or two places (only those count as padding).
+qsizetype decodedLength(const uchar *s, qsizetype m)
+{
+    if (m == 0)
+        return 0;
+    qsizetype p = 0;
+    if (s[m - 1] == '=') {
+        p = 1;
+        if (s[m - 2] == '=')
+            p = 2;
+    }
+    return m / 4 * 3 - p;
+}
+
+// Decodes m completed symbols to `d`, three bytes for four. Each group is read
+// before its bytes are written, so `d` may be `s`.
+void decodeGroups(const uchar *s, qsizetype m, uchar *d)
+{
+    for (qsizetype k = 0; k < m / 4; ++k) {
+        const uint a = b64Reverse[s[4 * k]];
+        const uint b = b64Reverse[s[4 * k + 1]];
+        const uint c = b64Reverse[s[4 * k + 2]];
+        const uint e = b64Reverse[s[4 * k + 3]];
+        d[3 * k] = uchar(a * 4 + b / 16);
+        d[3 * k + 1] = uchar(b * 16 + c / 4);
+        d[3 * k + 2] = uchar(c * 64 + e);
+    }
 }
 
 QByteArray decodedBytes(const QString &text, const MessageSink &message)
@@ -206,34 +267,17 @@ void b64DecodeBytes(QByteArray src, QByteArray &dst, const MessageSink &message)
     dst.clear();
     try {
         const qsizetype n = src.size();
-        const qsizetype r = n % 4;
-        const qsizetype m = r > 0 ? n + 4 - r : n;
+        const qsizetype m = completedLength(n);
         if (m != n)
             sizeBuffer(src, m);
-        for (qsizetype i = n; i < m; ++i)
-            src[i] = '=';
+        auto *s = reinterpret_cast<uchar *>(src.data());
+        complete(s, n, m);
         if (m == 0)
             return;
-        // Only the last two places count as padding.
-        qsizetype p = 0;
-        if (src[m - 1] == '=') {
-            p = 1;
-            if (src[m - 2] == '=')
-                p = 2;
-        }
+        const qsizetype length = decodedLength(s, m);
         sizeBuffer(dst, m / 4 * 3);
-        const auto *s = reinterpret_cast<const uchar *>(src.constData());
-        auto *d = reinterpret_cast<uchar *>(dst.data());
-        for (qsizetype k = 0; k < m / 4; ++k) {
-            const uint a = b64Reverse[s[4 * k]];
-            const uint b = b64Reverse[s[4 * k + 1]];
-            const uint c = b64Reverse[s[4 * k + 2]];
-            const uint e = b64Reverse[s[4 * k + 3]];
-            d[3 * k] = uchar(a * 4 + b / 16);
-            d[3 * k + 1] = uchar(b * 16 + c / 4);
-            d[3 * k + 2] = uchar(c * 64 + e);
-        }
-        dst.truncate(m / 4 * 3 - p);
+        decodeGroups(s, m, reinterpret_cast<uchar *>(dst.data()));
+        dst.truncate(length);
     } catch (const std::bad_alloc &) {
         // The callers go on with what was decoded, as if decoding had finished.
         if (message)
@@ -257,11 +301,27 @@ QString b64Decode(const QString &text, const MessageSink &message)
     return fromAnsi(decodedBytes(text, message));
 }
 
-QString b64DecodeEscaped(const QString &text, bool escapeFlag, const MessageSink &message)
+QString b64DecodeEscaped(QString text, bool escapeFlag, const MessageSink &message)
 {
-    const QByteArray bytes = decodedBytes(text, message);
-    const auto *s = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype n = bytes.size();
+    QByteArray bytes;
+    const uchar *s = nullptr;
+    qsizetype n = 0;
+    if (text.isDetached() && text.size() >= 3) {
+        // The only copy of a text holds its own bytes (one a character, and
+        // room for the three "=" that may complete them) and decodes them
+        // where they stand: no buffer can run out, so nothing to report.
+        auto *b = reinterpret_cast<uchar *>(text.data());
+        const qsizetype kept = stripInto(text, b);
+        const qsizetype m = completedLength(kept);
+        complete(b, kept, m);
+        n = decodedLength(b, m);
+        decodeGroups(b, m, b);
+        s = b;
+    } else {
+        bytes = decodedBytes(text, message);
+        s = reinterpret_cast<const uchar *>(bytes.constData());
+        n = bytes.size();
+    }
     const ShownTable &shown = shownBytes(escapeFlag);
 
     // Three characters a byte at most.

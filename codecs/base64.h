@@ -45,7 +45,9 @@ QString b64Decode(const QString &text, const MessageSink &message);
 // the control characters 0-8, 11, 12 and 14-31 as a backslash and two hex
 // digits (NUL as \00), always, so b64EncodeEscaped gives the same bytes back.
 // TAB, LF and CR come out as \09, \0A, \0D with `escapeFlag`, else as they are.
-QString b64DecodeEscaped(const QString &text, bool escapeFlag, const MessageSink &message);
+// A text moved in as the only reference to its characters holds its own bytes
+// while they are decoded.
+QString b64DecodeEscaped(QString text, bool escapeFlag, const MessageSink &message);
 
 // The encoding converter: reads "\\" as one backslash and "\" with two hex
 // digits (either case) as the character with that code, copies everything else

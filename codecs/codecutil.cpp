@@ -39,4 +39,15 @@ const std::array<char16_t, 256> &ansiChars()
     return chars;
 }
 
+const std::array<uchar, 65536> &bmpAnsiBytes()
+{
+    static const std::array<uchar, 65536> bytes = [] {
+        std::array<uchar, 65536> t{};
+        for (char32_t u = 0; u < 0x10000; ++u)
+            t[u] = ansiCode(u);
+        return t;
+    }();
+    return bytes;
+}
+
 } // namespace vorlix::codec

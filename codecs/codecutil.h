@@ -59,14 +59,22 @@ inline char16_t *putShown(char16_t *dst, const ShownByte &b)
 // The code page's character of every byte (charFromAnsi), as one table.
 const std::array<char16_t, 256> &ansiChars();
 
+// The code page byte of every BMP code unit that is not a surrogate
+// (ansiCode), as one table.
+const std::array<uchar, 65536> &bmpAnsiBytes();
+
 // The code page byte of the character at `i` of `s` (`n` code units), as
-// ansiCodeAt gives it, without a call for ASCII; `step` gets 2 for a surrogate
-// pair, which is one character, else 1.
+// ansiCodeAt gives it, without a call for a character outside the surrogates;
+// `step` gets 2 for a surrogate pair, which is one character, else 1.
 inline uchar ansiByte(const char16_t *s, qsizetype n, qsizetype i, qsizetype &step)
 {
     if (s[i] < 0x80) { // ASCII is itself in the code page
         step = 1;
         return uchar(s[i]);
+    }
+    if (!QChar::isSurrogate(s[i])) {
+        step = 1;
+        return bmpAnsiBytes()[s[i]];
     }
     return ansiCodeAt(QStringView(s, n), i, &step);
 }

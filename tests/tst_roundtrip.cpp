@@ -66,6 +66,8 @@ private Q_SLOTS:
     void regHexEncodeThenDecode();
     void cliMatchesRoutes_data();
     void cliMatchesRoutes();
+    void onlyCopyConvertsAsShared_data();
+    void onlyCopyConvertsAsShared();
 };
 
 void RoundTripTest::initTestCase()
@@ -189,6 +191,53 @@ void RoundTripTest::cliMatchesRoutes()
         CLI(out, slug, encode, escape, input.toUtf8());
         QVERIFY2(out == routeBytes(slug, encode, escape, input),
                  visible(input) + " gave " + visible(QString::fromUtf8(out)));
+    }
+}
+
+void RoundTripTest::onlyCopyConvertsAsShared_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("encode");
+    QTest::addColumn<bool>("escape");
+    for (const Route &r : routes()) {
+        for (const bool escape : {true, false}) {
+            const QByteArray tag = QByteArray(r.slug) + (escape ? "" : " --no-escape");
+            QTest::newRow(tag.constData()) << int(r.format) << false << escape;
+            if (r.encode)
+                QTest::newRow((tag + " --encode").constData()) << int(r.format) << true << escape;
+        }
+    }
+}
+
+// A converter given the only reference to its input (as vorlix-cli gives it)
+// may work in place; its result must be what it gives when the pane keeps
+// the text, on every route, lone surrogates and short texts included.
+void RoundTripTest::onlyCopyConvertsAsShared()
+{
+    QFETCH(int, format);
+    QFETCH(bool, encode);
+    QFETCH(bool, escape);
+    const Route &route = routes()[size_t(format)];
+    const Direction direction = encode ? Direction::Encode : Direction::Decode;
+    const QString alphabet =
+        QStringLiteral("0123456789abcdefABCDEFxyzXYZ =%&#;{}()*?\\/:,\"\t\r\n"
+                       "\u00e9\u00c4\u00df\u0130\u20ac\u00a0\U0001F600\U00010400") +
+        QChar(0xD800) + QChar(0xDC00);
+    QRandomGenerator rng(0x5EED0077 + uint(format) * 4 + uint(encode) * 2 + uint(escape));
+    for (int k = 0; k < cases; ++k) {
+        const QString text = vorlix::test::randomText(rng, alphabet, k < 20 ? 4 : 300);
+        const QString shared = text; // the pane keeps its text
+        const auto kept = runRoute(route, direction, encode ? QString() : shared,
+                                   encode ? shared : QString(), escape, {});
+        // A fresh copy, moved in: the converter holds the only reference.
+        QString only(text.constData(), text.size());
+        const auto given = encode
+                               ? runRoute(route, direction, QString(), std::move(only), escape, {})
+                               : runRoute(route, direction, std::move(only), QString(), escape, {});
+        QCOMPARE(given.has_value(), kept.has_value());
+        if (kept)
+            QVERIFY2(given->text == kept->text, visible(text).constData());
+        QCOMPARE(shared, text); // and the kept text is untouched
     }
 }
 

@@ -40,6 +40,28 @@ inline qsizetype plainPrefix(const char16_t *s, char16_t except = 0x80)
 #endif
 }
 
+// How many of the `block` units at `s`, from the first, are printable ASCII
+// other than the space (0x21 to 0x7E): no white space, no control.
+inline qsizetype graphicPrefix(const char16_t *s)
+{
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
+    const __m128i low = _mm_set1_epi16(0x20);
+    const __m128i high = _mm_set1_epi16(0x7F);
+    // Signed compares: units from 0x8000 up are negative, so below 0x21.
+    const __m128i okA = _mm_and_si128(_mm_cmpgt_epi16(a, low), _mm_cmplt_epi16(a, high));
+    const __m128i okB = _mm_and_si128(_mm_cmpgt_epi16(b, low), _mm_cmplt_epi16(b, high));
+    const auto ok = unsigned(_mm_movemask_epi8(_mm_packs_epi16(okA, okB)));
+    return ok == 0xFFFF ? block : qsizetype(__builtin_ctz(~ok));
+#else
+    qsizetype k = 0;
+    while (k < block && s[k] > 0x20 && s[k] < 0x7F)
+        ++k;
+    return k;
+#endif
+}
+
 // Stores the `block` ASCII units at `s` as one byte each at `d`, which ASCII
 // is in the code page. All of `s` is read before `d` is written.
 inline void packBlock(const char16_t *s, char *d)
