@@ -422,7 +422,9 @@ void MainWindowTest::compareClearsLabel()
     QLabel *label = window->laCompare();
     QVERIFY(label->isVisible());
     QVERIFY(label->text().isEmpty());
-    QCOMPARE(label->palette().color(QPalette::Window), window->palette().color(QPalette::Window));
+    const QImage painted = window->grab().toImage();
+    QCOMPARE(painted.pixelColor(label->geometry().topLeft() + QPoint(1, 1)),
+             window->palette().color(QPalette::Window));
     QVERIFY(window->ckHex()->isEnabled());
     QVERIFY(window->ckHex()->isChecked());
 }
