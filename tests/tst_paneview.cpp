@@ -275,7 +275,7 @@ void PaneViewTest::indexAfterEditsIsFresh()
     reused.rebuild(text, 0);
     for (int round = 0; round < 300; ++round) {
         const QString before = text;
-        const qsizetype at = rng.bounded(int(text.size()));
+        const qsizetype at = rng.bounded(int(text.size()) + 1);
         const qsizetype removed = qMin<qsizetype>(rng.bounded(6), text.size() - at);
         text.replace(at, removed, test::randomText(rng, QStringLiteral("x\r\n"), 4));
         if (rng.bounded(10) == 0)
