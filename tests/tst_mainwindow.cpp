@@ -441,6 +441,10 @@ void MainWindowTest::directionToggleConvertsNewInput()
     QCOMPARE(window->text1()->text(), QStringLiteral("4869"));
     QVERIFY(window->text1()->isReadOnly());
     QVERIFY(!window->text2()->isReadOnly());
+    // The panes traded roles: the upper one shows its view, the lower one its editor.
+    QVERIFY(window->text1()->view()->isVisible() && !window->text1()->editor()->isVisible());
+    QVERIFY(window->text2()->editor()->isVisible() && !window->text2()->view()->isVisible());
+    QCOMPARE(window->text2()->editor()->text(), QStringLiteral("Hi"));
     QCOMPARE(baseColor(window->text1()), window->outputColor());
     QCOMPARE(baseColor(window->text2()), window->inputColor());
 
