@@ -17,6 +17,7 @@ namespace vorlix {
 // costs the index from the first changed character on, and one paint; the
 // scroll position stays. The user scrolls, selects with mouse and keyboard
 // and copies the exact text of the selection; nothing can change the text.
+// Assistive technology reads the text, the selection and the caret.
 class PaneView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -54,6 +55,10 @@ public:
     QString displayLine(qsizetype line) const;
     // Where the caret stands at a text position, in viewport coordinates.
     QRect caretRect(qsizetype textPos) const;
+    // The text position nearest to a viewport point.
+    qsizetype positionAt(QPoint viewportPos) const;
+    // Scrolls so that a text position is in sight; the selection stays.
+    void showPosition(qsizetype textPos);
 
 Q_SIGNALS:
     // The text changed through setText.
@@ -99,6 +104,7 @@ private:
     int visibleLines() const;
     void startDrag();
     void selectionToPrimary() const;
+    void tellSelection(); // to assistive technology
 
     QString m_text;
     LineIndex m_index;

@@ -4,6 +4,7 @@
 
 #include "testutil.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void keepsScrollAndSelectionOnSmallChange();
     void contextMenuCopiesAndSelectsAll();
     void sameTextRaisesNoChange();
+    void assistiveTechnologyReadsText();
     void paneTradesRoles();
 
 private:
@@ -473,6 +475,34 @@ void PaneViewTest::sameTextRaisesNoChange()
     QCOMPARE(spy.count(), 1);
     view->setText(QString());
     QCOMPARE(spy.count(), 2);
+}
+
+void PaneViewTest::assistiveTechnologyReadsText()
+{
+    const QString text = QStringLiteral("ab\r\n") + nul() + QString(2000, u'z');
+    view->setText(text);
+    view->select(1, 5);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(a);
+    QVERIFY(a->state().readOnly);
+    QVERIFY(a->state().multiLine);
+    QAccessibleTextInterface *t = a->textInterface();
+    QVERIFY(t);
+    QCOMPARE(t->characterCount(), int(text.size()));
+    QCOMPARE(visible(t->text(0, t->characterCount())), visible(text));
+    QCOMPARE(visible(t->text(1, 5)), visible(QStringLiteral("b\r\n") + nul()));
+    QCOMPARE(t->selectionCount(), 1);
+    int start = -1;
+    int end = -1;
+    t->selection(0, &start, &end);
+    QCOMPARE(start, 1);
+    QCOMPARE(end, 5);
+    QCOMPARE(t->cursorPosition(), 5);
+    t->setSelection(0, 4, 1500);
+    QCOMPARE(visible(view->selectedText()), visible(text.mid(4, 1496)));
+    // A point on a character gives back its offset.
+    const QRect r = t->characterRect(3 + 1); // the NUL
+    QCOMPARE(t->offsetAtPoint(r.topLeft() + QPoint(0, r.height() / 2)), 4);
 }
 
 // The output pane shows the view, the input pane the editor; trading hands
