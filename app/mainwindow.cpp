@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <new>
 
 namespace vorlix {
 
@@ -192,6 +193,8 @@ void MainWindow::createControls()
     connect(m_btAdd, &QPushButton::clicked, this, &MainWindow::btAddClick);
     connect(m_text1, &Pane::changed, this, &MainWindow::text1Change);
     connect(m_text2, &Pane::changed, this, &MainWindow::text2Change);
+    for (Pane *pane : {m_text1, m_text2})
+        connect(pane, &Pane::textRefused, this, &MainWindow::textRefused);
 }
 
 void MainWindow::fillFormats()
@@ -386,12 +389,33 @@ void MainWindow::convert(Direction direction)
             return; // empty input: the output pane keeps its text
         if (result->verdict)
             showVerdict(*result->verdict);
-        (decode ? m_text2 : m_text1)->setText(result->text);
+        setOutput(decode ? m_text2 : m_text1, result->text);
     } catch (const std::exception &) {
         return; // a failed conversion leaves the output pane as it was
     } catch (...) {
         return;
     }
+}
+
+// A result the output pane cannot hold leaves it as it was, and says so.
+void MainWindow::setOutput(Pane *pane, const QString &text)
+{
+    const QString before = pane->text();
+    try {
+        pane->setText(text);
+    } catch (const std::bad_alloc &) {
+        pane->setText(before); // back to what it held, whatever was half done
+        showMessage(QStringLiteral("Vorlix"),
+                    QStringLiteral("There is not enough memory to show the result. The output "
+                                   "pane is as it was."));
+    }
+}
+
+void MainWindow::textRefused()
+{
+    showMessage(
+        QStringLiteral("Vorlix"),
+        QStringLiteral("There is not enough memory to hold that text. Nothing was changed."));
 }
 
 void MainWindow::text1Change()

@@ -82,6 +82,8 @@ private:
     void addPaths(const QStringList &paths);
     void text1Change();
     void text2Change();
+    void textRefused();
+    void setOutput(Pane *pane, const QString &text);
 
     Pane *m_text1 = nullptr;
     Pane *m_text2 = nullptr;

@@ -25,6 +25,7 @@ Pane::Pane(QWidget *parent)
     };
     connect(m_editor, &PaneEdit::changed, this, forward);
     connect(m_view, &PaneView::changed, this, forward);
+    connect(m_editor, &PaneEdit::textRefused, this, &Pane::textRefused);
 }
 
 const QString &Pane::text() const

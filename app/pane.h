@@ -35,6 +35,8 @@ public:
 Q_SIGNALS:
     // The exact text changed, by the user or by setText; emitted at once.
     void changed();
+    // A paste or drop was refused whole for want of memory; nothing changed.
+    void textRefused();
 
 private:
     PaneEdit *m_editor;

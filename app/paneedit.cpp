@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <new>
+
 namespace vorlix {
 
 namespace {
@@ -488,9 +490,27 @@ void PaneEdit::insertFromMimeData(const QMimeData *source)
 {
     if (isReadOnly() || !source->hasText())
         return;
-    const QString pasted = normalizeBreaks(source->text());
     const QTextCursor c = textCursor();
-    splice(c.selectionStart(), c.selectionEnd(), pasted, pasted.size());
+    spliceWhole(c.selectionStart(), c.selectionEnd(), source);
+}
+
+// Splices in text the user brings (a paste or a drop) only when the memory
+// to hold it can be had; otherwise nothing changes and textRefused says so.
+void PaneEdit::spliceWhole(int displayFrom, int displayTo, const QMimeData *source)
+{
+    try {
+        const QString exact = normalizeBreaks(source->text());
+        // Before anything changes: room for the exact text to grow in place,
+        // and for the display and the document's copies of the new part.
+        m_text.reserve(m_text.size() + exact.size());
+        {
+            QString room;
+            room.reserve(4 * exact.size());
+        }
+        splice(displayFrom, displayTo, exact, exact.size());
+    } catch (const std::bad_alloc &) {
+        Q_EMIT textRefused();
+    }
 }
 
 // Replaces the text between two display positions by `exact` and puts the
@@ -533,8 +553,7 @@ void PaneEdit::dropEvent(QDropEvent *e)
         moveSelection(c.selectionStart(), c.selectionEnd(), at);
         return;
     }
-    const QString dropped = normalizeBreaks(data->text());
-    splice(at, at, dropped, dropped.size());
+    spliceWhole(at, at, data);
 }
 
 // Moves the exact text between two display positions to another position.

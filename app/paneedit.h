@@ -38,6 +38,9 @@ public:
 Q_SIGNALS:
     // The exact text changed, by the user or by setText; emitted at once.
     void changed();
+    // A paste or drop was refused whole: the memory to hold it could not be
+    // had. Nothing changed.
+    void textRefused();
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;
@@ -73,6 +76,7 @@ private:
     void replayEdit(bool undo);
     bool replaceChangedLines(const QString &text);
     void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
+    void spliceWhole(int displayFrom, int displayTo, const QMimeData *source);
     void moveSelection(int selFrom, int selTo, int at);
     void splitLongBlocks();
 

@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <malloc.h>
 #include <memory>
 #include <new>
 
@@ -185,6 +186,8 @@ private Q_SLOTS:
     void waitCursorOnlyWhileConverting();
     void undoInReadOnlyPaneDoesNothing_data();
     void undoInReadOnlyPaneDoesNothing();
+    void pasteThatCannotBeHeldIsRefusedWhole();
+    void resultThatCannotBeShownKeepsTheOutput();
 
 private:
     void selectFormat(Format format);
@@ -971,6 +974,77 @@ void MainWindowTest::undoInReadOnlyPaneDoesNothing()
     QCOMPARE(upper->text(), typed);
     QVERIFY(window->text2()->text().isEmpty());
     QCOMPARE(changed.count(), 0);
+}
+
+// Out of memory, a paste is not half applied: both panes stay as they were
+// and the window says why, once.
+void MainWindowTest::pasteThatCannotBeHeldIsRefusedWhole()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#else
+    selectFormat(Format::Hex);
+    window->text1()->setText(QStringLiteral("4142"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("AB"));
+    PaneEdit *editor = window->text1()->editor();
+    editor->moveCursor(QTextCursor::End);
+    // Large blocks are mapped one by one, so holding the paste needs fresh
+    // address space rather than a freed block of the heap.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    QApplication::clipboard()->setText(QString(16 << 20, u'4')); // 32 MB
+    // Hidden, so nothing paints under the limit: the toolkit's painter waits
+    // forever for helper threads that cannot start there.
+    window->hide();
+    {
+        const test::AddressSpaceLimit limit(qint64(16) << 20);
+        QVERIFY(limit.active());
+        editor->paste();
+    }
+    window->show();
+    QCOMPARE(window->text1()->text(), QStringLiteral("4142"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("AB"));
+    QCOMPARE(messages, QStringList{QStringLiteral(
+                           "Vorlix: There is not enough memory to hold that text. Nothing was "
+                           "changed.")});
+
+    // With the memory back, a paste goes in as before.
+    QApplication::clipboard()->setText(QStringLiteral("43"));
+    editor->paste();
+    QCOMPARE(window->text1()->text(), QStringLiteral("414243"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("ABC"));
+    QApplication::clipboard()->clear();
+#endif
+}
+
+// Out of memory after the conversion, while the output pane takes its
+// result: the pane keeps what it showed, and the window says why.
+void MainWindowTest::resultThatCannotBeShownKeepsTheOutput()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#else
+    // A million line breaks in hex: the result is 2 MB, its line index in the
+    // output pane 8 MB more. Held first under a digest, which writes little.
+    window->ckEscape()->setChecked(false); // line breaks as they are, not as "\\n"
+    selectFormat(Format::Md5);
+    const QString lineBreaks = QStringLiteral("0A").repeated(1 << 20);
+    window->text1()->setText(lineBreaks);
+    QTRY_COMPARE(window->text2()->text().size(), 32);
+    const QString digest = window->text2()->text();
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    window->hide();
+    {
+        const test::AddressSpaceLimit limit(qint64(7) << 20);
+        QVERIFY(limit.active());
+        selectFormat(Format::Hex);
+        QCoreApplication::processEvents(); // a large input converts once queued events are done
+    }
+    window->show();
+    QCOMPARE(window->text1()->text(), lineBreaks);
+    QCOMPARE(window->text2()->text(), digest);
+    QCOMPARE(messages, QStringList{QStringLiteral("Vorlix: There is not enough memory to show the "
+                                                  "result. The output pane is as it was.")});
+#endif
 }
 
 QTEST_MAIN(MainWindowTest)
