@@ -245,6 +245,8 @@ void MainWindow::setToolTips()
                                           "Text Reverse: CR LF comes out as LF CR"));
     m_btClear->setToolTip(
         QStringLiteral("Empties the pane you edit; the other pane keeps its text"));
+    m_laCompare->setToolTip(QStringLiteral("Text Compare: IDENT, or the panes differ only in "
+                                           "case, ws (whitespace) or ws-case (both); else diff"));
 }
 
 void MainWindow::setPaneColor(Pane *pane, const QColor &color, const QColor &text)

@@ -823,6 +823,7 @@ void MainWindowTest::controlsExplainThemselves_data()
                                 << QStringList{"Hex (ClamAV)", "Base64 / UUE", "Text Trim Spaces",
                                                "Text Reverse"};
     QTest::newRow("clear") << "btClear" << QStringList{"pane you edit"};
+    QTest::newRow("compare label") << "laCompare" << QStringList{"IDENT", "ws-case", "diff"};
 }
 
 void MainWindowTest::controlsExplainThemselves()
