@@ -8,7 +8,8 @@ cmake --build --preset default
 # GUI tests run offscreen; one check drives a real window under Xvfb.
 QT_QPA_PLATFORM=offscreen ctest --preset default -j "$(nproc)"
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer:
-# any report (a leak included) ends its program with an error, and the test fails.
+# any report (a leak included) ends its program with exit code 86, which no test
+# expects of vorlix-cli either, so the test fails.
 cmake --preset asan -DVORLIX_WERROR="${VORLIX_WERROR:-ON}" >/dev/null
 cmake --build --preset asan
 QT_QPA_PLATFORM=offscreen ctest --preset asan -j "$(nproc)"
