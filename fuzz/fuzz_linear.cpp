@@ -15,7 +15,7 @@ constexpr qsizetype smallSize = qsizetype(1) << 13;
 constexpr qsizetype largeSize = qsizetype(1) << 16;
 
 #ifdef VORLIX_FUZZ_TIMING
-// Measured again before it counts, for a machine that was busy for a moment.
+// Processor time, measured again before it counts.
 void checkLinear(const Case &c, const Panes &small, const Panes &large)
 {
     QString message;
@@ -26,7 +26,7 @@ void checkLinear(const Case &c, const Panes &small, const Panes &large)
             return;
         if (attempt == 2)
             fail("time grows faster than the input", c.text,
-                 QStringLiteral("%1 s for %2 code units")
+                 QStringLiteral("%1 s of processor time for %2 code units")
                      .arg(largeTime)
                      .arg(large.upper.size() + large.lower.size()),
                  QStringLiteral("%1 s for %2")

@@ -7,10 +7,10 @@
 #include <QString>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace vorlix::fuzz {
 
@@ -55,15 +55,23 @@ inline QString repeatedTo(const QString &text, qsizetype size)
     return text.repeated((size + text.size() - 1) / text.size());
 }
 
-// Seconds of the fastest of `runs` calls of f.
+// The calling thread's processor time, in seconds: unlike the wall clock it
+// does not grow while a busy machine runs something else.
+inline double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds of the fastest of `runs` calls of f.
 template <typename F> double fastestSeconds(int runs, F f)
 {
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         f();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+        best = std::min(best, threadSeconds() - start);
     }
     return best;
 }
