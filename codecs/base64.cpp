@@ -360,6 +360,16 @@ QString b64EncodeEscaped(QString text)
                 w += ascii::block;
                 continue;
             }
+            // No escape and no pair: each character is one table look-up,
+            // its byte written over characters already read.
+            if (ascii::isSingleUnitBlock(src + i, u'\\')) {
+                const auto &bytes = codec::bmpAnsiBytes();
+                for (qsizetype k = 0; k < ascii::block; ++k)
+                    d[w + k] = char(bytes[src[i + k]]);
+                i += ascii::block;
+                w += ascii::block;
+                continue;
+            }
             for (const qsizetype stop = i + plain; i < stop; ++i)
                 d[w++] = char(src[i]);
         }

@@ -5,6 +5,7 @@
 // helpers only look and store; what any other character means stays with the
 // caller's one-at-a-time loop.
 
+#include <QChar>
 #include <QtGlobal>
 
 #if defined(__SSE2__)
@@ -59,6 +60,30 @@ inline qsizetype graphicPrefix(const char16_t *s)
     while (k < block && s[k] > 0x20 && s[k] < 0x7F)
         ++k;
     return k;
+#endif
+}
+
+// Whether none of the `block` units at `s` is a surrogate or `except`: then
+// each of them is one character on its own.
+inline bool isSingleUnitBlock(const char16_t *s, char16_t except)
+{
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
+    const __m128i mask = _mm_set1_epi16(qint16(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(qint16(0xD800));
+    const __m128i x = _mm_set1_epi16(qint16(except));
+    const __m128i bad =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, mask), surrogate),
+                                  _mm_cmpeq_epi16(_mm_and_si128(b, mask), surrogate)),
+                     _mm_or_si128(_mm_cmpeq_epi16(a, x), _mm_cmpeq_epi16(b, x)));
+    return _mm_movemask_epi8(bad) == 0;
+#else
+    for (qsizetype i = 0; i < block; ++i) {
+        if (QChar::isSurrogate(s[i]) || s[i] == except)
+            return false;
+    }
+    return true;
 #endif
 }
 

@@ -91,6 +91,14 @@ QByteArray toAnsi(const QString &text)
                 written += ascii::block;
                 continue;
             }
+            // No pair: each character is one table look-up.
+            if (ascii::isSingleUnitBlock(src + i, 0xD800)) {
+                for (qsizetype k = 0; k < ascii::block; ++k)
+                    dst[written + k] = char(from[src[i + k]]);
+                i += ascii::block;
+                written += ascii::block;
+                continue;
+            }
             for (const qsizetype stop = i + plain; i < stop; ++i)
                 dst[written++] = char(src[i]);
         }
