@@ -590,8 +590,9 @@ void PaneEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    // A block that grew past the limit is cut by the call queued when it
+    // grew: after the keys already waiting, so a burst of keys cuts it once.
     QPlainTextEdit::keyPressEvent(e);
-    splitLongBlocks();
 }
 
 // Takes back the last edit (undo) or makes the last taken-back edit again.
@@ -634,7 +635,6 @@ void PaneEdit::contextMenuEvent(QContextMenuEvent *e)
 void PaneEdit::inputMethodEvent(QInputMethodEvent *e)
 {
     QPlainTextEdit::inputMethodEvent(e);
-    splitLongBlocks();
 }
 
 } // namespace vorlix

@@ -71,6 +71,9 @@ void keystroke(benchmark::State &state)
         else
             QTest::keyClick(pane, Qt::Key_Backspace);
         insert = !insert;
+        // What the key queued for the pane (cutting a grown block), as the
+        // event loop runs it before the next paint.
+        QCoreApplication::sendPostedEvents(pane, QEvent::MetaCall);
         pane->repaint();
     }
 }

@@ -524,7 +524,8 @@ void PaneTest::queuedKeysTypeExactly()
                                                             Qt::NoModifier, QString(k)));
         }
     }
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(); // the keys
+    QCoreApplication::processEvents(); // what they queued: cutting a grown block
     const QString typed = QStringLiteral("xy\r\nz").repeated(30);
     const QString expected = QString(text).insert(at, typed);
     QCOMPARE(pane->textSize(), expected.size());
