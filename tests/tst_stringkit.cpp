@@ -345,15 +345,11 @@ void StringKitTest::sortShapes()
     QStringList expected = list;
     std::sort(expected.begin(), expected.end(), codeUnitLess);
 
-    const std::vector<QStringView> views(list.cbegin(), list.cend());
-    const std::vector<qsizetype> order = ordinalOrder(views);
-    QCOMPARE(qsizetype(order.size()), list.size());
-    std::vector<bool> seen(order.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        QVERIFY(order[k] >= 0 && order[k] < list.size());
-        QVERIFY2(!seen[size_t(order[k])], "an index twice");
-        seen[size_t(order[k])] = true;
-        if (views[size_t(order[k])] != expected.at(qsizetype(k)))
+    const std::vector<QStringView> sorted =
+        sortedOrdinal(std::vector<QStringView>(list.cbegin(), list.cend()));
+    QCOMPARE(qsizetype(sorted.size()), list.size());
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (sorted[k] != expected.at(qsizetype(k)))
             QFAIL(qPrintable(QStringLiteral("differs from position %1 on").arg(k)));
     }
 

@@ -186,10 +186,12 @@ quint64 keyAt(QStringView text, qsizetype depth, KeyShape shape)
     return key;
 }
 
+// A text with its key; the text itself rather than its index, so a range
+// sorted out of memory order reaches its texts without a second lookup.
 struct Keyed
 {
     quint64 key;
-    qsizetype index;
+    QStringView text;
 };
 
 bool keyLess(const Keyed &a, const Keyed &b)
@@ -292,14 +294,13 @@ bool lessFrom(QStringView a, QStringView b, qsizetype depth)
 }
 
 // How many units past `depth` all texts of the range share.
-qsizetype sharedFrom(const Keyed *range, qsizetype size, const std::vector<QStringView> &texts,
-                     qsizetype depth)
+qsizetype sharedFrom(const Keyed *range, qsizetype size, qsizetype depth)
 {
-    const QStringView first = texts[size_t(range[0].index)];
+    const QStringView first = range[0].text;
     const char16_t *p = first.utf16() + depth;
     qsizetype shared = first.size() - depth;
     for (qsizetype i = 1; i < size && shared > 0; ++i) {
-        const QStringView t = texts[size_t(range[i].index)];
+        const QStringView t = range[i].text;
         const qsizetype n = qMin(shared, t.size() - depth);
         shared = std::mismatch(p, p + n, t.utf16() + depth).first - p;
     }
@@ -314,16 +315,15 @@ struct Pending
     qsizetype depth;
 };
 
-} // namespace
-
-std::vector<qsizetype> ordinalOrder(const std::vector<QStringView> &texts)
+// The texts in sorted order, each with the last key it was sorted by.
+std::vector<Keyed> sortedItems(const std::vector<QStringView> &texts)
 {
     const qsizetype n = qsizetype(texts.size());
     const KeyShape shape = keyShapeFor(texts);
     const quint64 lastUnitMask = (quint64(1) << shape.bits) - 1;
     std::vector<Keyed> items(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i)
-        items[size_t(i)].index = i;
+        items[size_t(i)].text = texts[size_t(i)];
     std::vector<Keyed> scratch;
 
     // Sort a range by the key at its depth; every run of equal keys whose
@@ -341,13 +341,12 @@ std::vector<qsizetype> ordinalOrder(const std::vector<QStringView> &texts)
         const qsizetype size = r.end - r.begin;
         if (r.depth > 0) {
             for (qsizetype i = 0; i < qMin(size, compareBelow); ++i)
-                prefetchText(texts[size_t(range[i].index)].sliced(r.depth));
+                prefetchText(range[i].text.sliced(r.depth));
         }
         if (size < compareBelow) {
-            std::sort(range, range + size,
-                      [&texts, depth = r.depth](const Keyed &a, const Keyed &b) {
-                          return lessFrom(texts[size_t(a.index)], texts[size_t(b.index)], depth);
-                      });
+            std::sort(range, range + size, [depth = r.depth](const Keyed &a, const Keyed &b) {
+                return lessFrom(a.text, b.text, depth);
+            });
             continue;
         }
         bool allEqual = true;
@@ -356,15 +355,15 @@ std::vector<qsizetype> ordinalOrder(const std::vector<QStringView> &texts)
                 // Past the first key the range is in sorted order, not the
                 // texts' order in memory.
                 if (r.depth > 0 && i + prefetchAhead < size)
-                    prefetchText(texts[size_t(range[i + prefetchAhead].index)].sliced(r.depth));
-                range[i].key = keyAt(texts[size_t(range[i].index)], r.depth, shape);
+                    prefetchText(range[i + prefetchAhead].text.sliced(r.depth));
+                range[i].key = keyAt(range[i].text, r.depth, shape);
             }
             allEqual = std::all_of(range, range + size, [first = range[0].key](const Keyed &k) {
                 return k.key == first;
             });
             if (!allEqual || (range[0].key & lastUnitMask) == 0)
                 break;
-            r.depth += sharedFrom(range, size, texts, r.depth);
+            r.depth += sharedFrom(range, size, r.depth);
         }
         if (allEqual)
             continue; // equal texts
@@ -379,19 +378,18 @@ std::vector<qsizetype> ordinalOrder(const std::vector<QStringView> &texts)
         }
     }
 
-    std::vector<qsizetype> order(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i)
-        order[size_t(i)] = items[size_t(i)].index;
-    return order;
+    return items;
 }
+
+} // namespace
 
 std::vector<QStringView> sortedOrdinal(const std::vector<QStringView> &texts)
 {
-    const std::vector<qsizetype> order = ordinalOrder(texts);
+    const std::vector<Keyed> items = sortedItems(texts);
     std::vector<QStringView> sorted;
-    sorted.reserve(order.size());
-    for (const qsizetype k : order)
-        sorted.push_back(texts[size_t(k)]);
+    sorted.reserve(items.size());
+    for (const Keyed &k : items)
+        sorted.push_back(k.text);
     return sorted;
 }
 
@@ -400,13 +398,13 @@ void shellSort(QStringList &list, bool descending)
     const qsizetype n = list.size();
     if (n <= 1)
         return;
-    std::vector<QStringView> views(list.cbegin(), list.cend());
-    const std::vector<qsizetype> order = ordinalOrder(views);
-    QStringList sorted;
-    sorted.reserve(n);
+    const std::vector<QStringView> sorted =
+        sortedOrdinal(std::vector<QStringView>(list.cbegin(), list.cend()));
+    QStringList out;
+    out.reserve(n);
     for (qsizetype k = 0; k < n; ++k)
-        sorted.append(list.at(order[size_t(descending ? n - 1 - k : k)]));
-    list = std::move(sorted);
+        out.append(sorted[size_t(descending ? n - 1 - k : k)].toString());
+    list = std::move(out);
 }
 
 namespace {

@@ -51,16 +51,12 @@ bool strGreater(const QString &a, const QString &b, bool descending);
 // into it: a CR LF ends one line, blank lines drop out, spaces stay.
 std::vector<QStringView> nonEmptyLines(QStringView text);
 
-// The order in which `texts` sort ascending, as strGreater orders them:
-// element k is the index in `texts` of the k-th text. Equal texts are
-// identical, so this is the order any correct sort gives, a shell sort's
-// included. Each text is read once per few units of the prefix it shares with
-// another, never once per comparison: a million lines with long common
-// prefixes or many repeats sort in about n log n integer steps plus one read
-// of those prefixes.
-std::vector<qsizetype> ordinalOrder(const std::vector<QStringView> &texts);
-
-// `texts` in the order of ordinalOrder.
+// `texts` sorted ascending as strGreater orders them (by UTF-16 code unit, a
+// prefix before its extensions). Equal texts are identical, so this is the
+// order any correct sort gives, a shell sort's included. Each text is read
+// once per few units of the prefix it shares with another, never once per
+// comparison: a million lines with long common prefixes or many repeats sort
+// in about n log n integer steps plus one read of those prefixes.
 std::vector<QStringView> sortedOrdinal(const std::vector<QStringView> &texts);
 
 // Starts loading a text's first units into the cache. A loop that visits
