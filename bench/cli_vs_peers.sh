@@ -36,7 +36,7 @@ done
 [ -x "$cli" ] || { echo "no vorlix-cli at $cli (build it first)" >&2; exit 2; }
 for tool in /usr/bin/time xxd perl; do
     command -v "$tool" >/dev/null || {
-        echo "$tool is missing: run scripts/setup.sh --bench" >&2
+        echo "$tool is missing: run scripts/setup.sh bench" >&2
         exit 2
     }
 done
@@ -188,6 +188,8 @@ echo "| route                     |   in MiB |  out MiB | peak MiB | bound MiB |
 echo "|---------------------------|----------|----------|----------|-----------|---------------|"
 worst=0
 worst_name=""
+worst_bound=0
+worst_bound_name=""
 mem_row() { # name input args [input bytes, when the input is files in args]
     local name="$1" input="$2" args="$3" r mem out_bytes in_b bound ratio
     r=$(run_once "$work/out" "$input" "$cli" $args)
@@ -210,6 +212,12 @@ mem_row() { # name input args [input bytes, when the input is files in args]
     if perl -e "exit !($ratio > $worst)"; then
         worst=$ratio
         worst_name=$name
+    fi
+    local of_bound
+    of_bound=$(perl -e "printf '%.2f', $mem / 1024 / $bound")
+    if perl -e "exit !($of_bound > $worst_bound)"; then
+        worst_bound=$of_bound
+        worst_bound_name=$name
     fi
 }
 encoded() { # slug: the encoder's output of the text, as a decode input
@@ -246,3 +254,4 @@ allowed_rc=1 mem_row "compare FILE FILE" /dev/null "compare $text $work/text.upp
 mem_row "sumfiles FILE FILE" /dev/null "sumfiles $text $work/text.upper" $((2 * $(in_bytes "$text")))
 echo
 echo "worst peak/(in+out): $worst ($worst_name)"
+echo "worst peak/bound: $worst_bound ($worst_bound_name)"
