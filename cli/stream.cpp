@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,11 +212,13 @@ Utf8Read readUtf8(int fd)
     // past what is read. A pipe grows as it fills.
     const qsizetype hint = sizeHint(fd);
     out.text.resize(hint > 0 ? hint : pieceBytes);
-    std::vector<uchar> piece(static_cast<size_t>(pieceBytes));
+    // Not zeroed: every byte is read into before it is looked at.
+    const std::unique_ptr<uchar[]> buffer(new uchar[size_t(pieceBytes)]);
+    uchar *const piece = buffer.get();
     qsizetype carried = 0; // the start of a sequence the last piece cut off
     qsizetype size = 0;
     for (;;) {
-        const ssize_t r = ::read(fd, piece.data() + carried, size_t(pieceBytes - carried));
+        const ssize_t r = ::read(fd, piece + carried, size_t(pieceBytes - carried));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -230,8 +232,8 @@ Utf8Read readUtf8(int fd)
         const qsizetype n = carried + r;
         makeRoom(out.text, size, n);
         qsizetype used = 0;
-        const qsizetype units = decodePiece(
-            piece.data(), n, reinterpret_cast<char16_t *>(out.text.data()) + size, used);
+        const qsizetype units =
+            decodePiece(piece, n, reinterpret_cast<char16_t *>(out.text.data()) + size, used);
         if (units < 0) {
             out.failure = ReadFailure::NotUtf8;
             out.text.clear();
@@ -239,7 +241,7 @@ Utf8Read readUtf8(int fd)
         }
         size += units;
         carried = n - used;
-        std::memmove(piece.data(), piece.data() + used, size_t(carried));
+        std::memmove(piece, piece + used, size_t(carried));
     }
     if (carried > 0) {
         out.failure = ReadFailure::NotUtf8;
@@ -266,13 +268,16 @@ bool writeUtf8(int fd, QStringView text)
 {
     const char16_t *s = text.utf16();
     const qsizetype n = text.size();
-    std::vector<uchar> piece(static_cast<size_t>(3 * pieceUnits));
+    // Not zeroed, and no larger than the text needs.
+    const qsizetype room = 3 * std::min(pieceUnits, n);
+    const std::unique_ptr<uchar[]> buffer(new uchar[size_t(room)]);
+    uchar *const piece = buffer.get();
     for (qsizetype i = 0; i < n;) {
         qsizetype count = std::min(pieceUnits, n - i);
         if (i + count < n && QChar::isHighSurrogate(s[i + count - 1]))
             --count; // keep a pair in one piece
-        const qsizetype bytes = encodePiece(s + i, count, piece.data());
-        if (!writeAll(fd, piece.data(), bytes))
+        const qsizetype bytes = encodePiece(s + i, count, piece);
+        if (!writeAll(fd, piece, bytes))
             return false;
         i += count;
     }
