@@ -134,6 +134,15 @@ key ctrl+Tab
 type_text "b"
 expect "Return and Ctrl+Tab" "$(pane_bytes "${lower[@]}")" "$(hex '\r\n\r\na\tb')"
 
+# 8. The read-only upper pane (now "DQoNCmEJYg==") selects with Shift+arrows and
+# copies exactly the selected part.
+printf '' | xclip -i -selection clipboard >/dev/null 2>&1
+click "${upper[@]}"
+key ctrl+Home shift+Right shift+Right shift+Right shift+Right ctrl+c
+expect "keyboard selection in the read-only pane" \
+    "$(xclip -o -selection clipboard | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')" \
+    "$(hex DQoN)"
+
 expect "nothing on stderr" "$(cat "$qt_said")" ""
 
 if [ "$failures" -ne 0 ]; then
