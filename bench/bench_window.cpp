@@ -11,6 +11,8 @@
 //                      the result painted, and that minus conv;
 //   b-keys / burst     100 keystrokes sent at once: until all are applied, and
 //                      until the result is painted; b-conv = burst / conv.
+// Then 150 format switches queued at once with 10 MB in the upper pane, to the
+// last format's result painted, beside that format's conversion alone.
 // usage: bench_window [substring of the case name ...]
 
 #include "app/allocator.h"
@@ -287,6 +289,44 @@ public:
         return f;
     }
 
+    // 150 picks in the format list queued at once, among formats of the
+    // decode direction, so the panes keep their roles.
+    void formatSwitches(qsizetype size)
+    {
+        const Format cycle[] = {Format::Lower, Format::Upper, Format::Count, Format::Reverse,
+                                Format::RevLines};
+        m_window.coFormat()->setCurrentIndex(int(Format::Lower));
+        m_window.ckHex()->setChecked(true);
+        m_window.text1()->setText(plainText(size, 4));
+        settle();
+        int done = 0;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 150; ++i) {
+            const int index = int(cycle[i % 5]);
+            QMetaObject::invokeMethod(
+                m_window.coFormat(),
+                [this, index, &done] {
+                    m_window.coFormat()->setCurrentIndex(index);
+                    ++done;
+                },
+                Qt::QueuedConnection);
+        }
+        while (done < 150)
+            QCoreApplication::processEvents();
+        showResult();
+        const double all = msSince(t);
+        const Route &last = routes()[size_t(cycle[149 % 5])];
+        const QString upper = m_window.text1()->text();
+        t.restart();
+        const auto result = runRoute(last, Direction::Decode, upper, {}, true, {});
+        const double one = msSince(t);
+        std::printf("150 format switches queued, %lldMB: %.1f ms to the %s result painted; "
+                    "that conversion alone %.1f ms%s\n",
+                    static_cast<long long>(size >> 20), all, last.slug, one,
+                    result && m_window.text2()->text() == result->text ? "" : " (DIFFERENT)");
+    }
+
 private:
     // Events handled, a waiting conversion done, and what changed painted as
     // the window paints it: on its update request, only the dirty parts.
@@ -354,5 +394,7 @@ int main(int argc, char **argv)
         for (const Case &c : casesOf(size, filters))
             printRow(c.name, driver.run(c, size == bench::oneMB ? 11 : 7));
     }
+    if (filters.isEmpty() || filters.contains(QStringLiteral("switches")))
+        driver.formatSwitches(bench::tenMB);
     return 0;
 }
