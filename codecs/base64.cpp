@@ -399,6 +399,7 @@ QString b64EncodeEscaped(QString text)
         return base64Text(reinterpret_cast<const uchar *>(d), w);
     // The text becomes its own Base64: grown (in place where the heap
     // allows), its bytes still at its start, then written over from the end.
+    text.reserve(encodedLength(w)); // exactly: a growth step could move the text
     text.resize(encodedLength(w));
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     writeBase64Text(reinterpret_cast<const uchar *>(out), w, out);
