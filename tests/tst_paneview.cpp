@@ -37,6 +37,7 @@ private Q_SLOTS:
     void lineStarts_data();
     void lineStarts();
     void indexAfterEditsIsFresh();
+    void scansAtEveryAlignment();
     void longLineCutEveryBlockAfterEdit();
     void paintsStandIns_data();
     void paintsStandIns();
@@ -289,6 +290,37 @@ void PaneViewTest::indexAfterEditsIsFresh()
         for (qsizetype line = 0; line < fresh.lineCount(); ++line)
             QCOMPARE(reused.lineStart(line), fresh.lineStart(line));
     }
+}
+
+// The scans read several characters at a time: a break or a difference at any
+// place, from any starting point, is found where it is.
+void PaneViewTest::scansAtEveryAlignment()
+{
+    for (int n = 0; n <= 40; ++n) {
+        const QString plain(n, u'a');
+        for (int from = 0; from <= n; ++from)
+            QCOMPARE(findBreak(plain, from), qsizetype(n));
+        for (int at = 0; at < n; ++at) {
+            for (QChar brk : {QChar(u'\r'), QChar(u'\n')}) {
+                QString text = plain;
+                text[at] = brk;
+                for (int from = 0; from <= at; ++from)
+                    QCOMPARE(findBreak(text, from), qsizetype(at));
+                if (at + 1 <= n)
+                    QCOMPARE(findBreak(text, at + 1), qsizetype(n));
+            }
+        }
+    }
+    const QString big(3 * 4096 + 17, u'q');
+    for (qsizetype at : {qsizetype(0), qsizetype(1), qsizetype(4095), qsizetype(4096),
+                         qsizetype(8191), qsizetype(8192), big.size() - 1}) {
+        QString other = big;
+        other[at] = u'r';
+        QCOMPARE(commonPrefix(big, other), at);
+        QCOMPARE(commonPrefix(other, big), at);
+    }
+    QCOMPARE(commonPrefix(big, big.left(5000)), qsizetype(5000));
+    QCOMPARE(commonPrefix(big, QString(big.constData(), big.size())), big.size()); // a copy
 }
 
 // One character typed into a 1 MB line leaves no short line in between.
