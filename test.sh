@@ -9,7 +9,9 @@ cmake --build --preset default
 QT_QPA_PLATFORM=offscreen ctest --preset default -j "$(nproc)"
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer:
 # any report (a leak included) ends its program with exit code 86, which no test
-# expects of vorlix-cli either, so the test fails.
+# expects of vorlix-cli either, so the test fails. The loops through vorlix-cli
+# run a quarter of their seeded cases there (VORLIX_TEST_CASES_PERCENT in the
+# preset); every named row runs.
 cmake --preset asan -DVORLIX_WERROR="${VORLIX_WERROR:-ON}" >/dev/null
 cmake --build --preset asan
 QT_QPA_PLATFORM=offscreen ctest --preset asan -j "$(nproc)"

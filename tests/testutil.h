@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -96,6 +97,19 @@ inline QByteArray visible(const QString &s)
             out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
     }
     return out;
+}
+
+// How many of `n` seeded random cases a loop through vorlix-cli runs: all of
+// them, or the share VORLIX_TEST_CASES_PERCENT asks for (the asan suite, where
+// each start of the program costs ten times as much), at least 20. The same
+// first cases each time; named rows are never dropped.
+inline int randomCases(int n)
+{
+    bool ok = false;
+    const int percent = qEnvironmentVariableIntValue("VORLIX_TEST_CASES_PERCENT", &ok);
+    if (!ok || percent <= 0 || percent >= 100)
+        return n;
+    return std::max(std::min(n, 20), n * percent / 100);
 }
 
 // A seeded random text drawn from `alphabet`, 0 to maxLength characters.

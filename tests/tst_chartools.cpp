@@ -375,7 +375,7 @@ void CharToolsTest::cliReverseTwiceGivesTextBack()
     // Through the real program, so a pair broken anywhere between stdin and
     // stdout shows as U+FFFD and the texts differ.
     QRandomGenerator rng(20261222);
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < vorlix::test::randomCases(250); ++i) {
         const QString s = randomChars(rng, 30) + QStringLiteral("x");
         const QString once = cliText({QStringLiteral("reverse")}, s);
         QCOMPARE(visible(cliText({QStringLiteral("reverse")}, once)), visible(trimSpaces32(s)));
@@ -395,7 +395,7 @@ void CharToolsTest::cliReverseTwiceGivesTextBack()
 void CharToolsTest::cliCountMatchesSplitting()
 {
     QRandomGenerator rng(77);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < vorlix::test::randomCases(300); ++i) {
         const QString s = randomChars(rng, 30);
         const QString out = cliText({QStringLiteral("count")}, s);
         if (trimSpaces32(s).isEmpty()) {
@@ -415,7 +415,7 @@ void CharToolsTest::cliTrimLeavesWordsInPlace()
 {
     QRandomGenerator rng(31337);
     const QRegularExpression anyWhitespace(QStringLiteral("[ \\t\\r\\n]+"));
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < vorlix::test::randomCases(300); ++i) {
         const QString s = randomChars(rng, 30) + QStringLiteral("a");
         const QString kept = cliText({QStringLiteral("trim")}, s);
         const QString flat = cliText({QStringLiteral("trim"), QStringLiteral("--no-escape")}, s);

@@ -375,7 +375,7 @@ void LineToolsTest::cli()
 void LineToolsTest::cliUniqSortedAndUnique()
 {
     QRandomGenerator rng(5150);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < vorlix::test::randomCases(300); ++i) {
         const QString s = randomLines(rng, 12);
         const QString out = cliText({QStringLiteral("uniq")}, s);
         const QString trimmed = trimSpaces32(s);
@@ -399,7 +399,7 @@ void LineToolsTest::cliUniqSortedAndUnique()
 void LineToolsTest::cliRevLinesReversesPieces()
 {
     QRandomGenerator rng(8086);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < vorlix::test::randomCases(300); ++i) {
         const QString s = randomLines(rng, 8) + QStringLiteral("ab");
         const QString out = cliText({QStringLiteral("revlines")}, s);
         QString text = s;
@@ -414,7 +414,7 @@ void LineToolsTest::cliRevLinesReversesPieces()
 void LineToolsTest::cliToTabMatchesSplitting()
 {
     QRandomGenerator rng(6502);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < vorlix::test::randomCases(300); ++i) {
         const QString s = randomLines(rng, 10);
         const QString out = cliText({QStringLiteral("lines2tab")}, s);
         if (trimSpaces32(s).isEmpty()) {

@@ -16,7 +16,7 @@ using vorlix::test::visible;
 
 namespace {
 
-constexpr int cases = 200;
+const int cases = vorlix::test::randomCases(200);
 
 // The window's result for the same input, as vorlix-cli would write it.
 QByteArray routeBytes(const QString &slug, bool encode, bool escape, const QString &input)
