@@ -41,6 +41,13 @@ void appendDisplay(QStringView run, QString &display)
     display.append(QStringView(p + copied, n - copied));
 }
 
+qsizetype softBreakAfter(QStringView text, qsizetype start)
+{
+    const qsizetype cut = start + maxBlockLength;
+    const bool parts = text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate();
+    return parts ? cut - 1 : cut;
+}
+
 qsizetype findBreak(QStringView text, qsizetype from)
 {
     const char16_t *p = text.utf16();
@@ -81,9 +88,10 @@ void renderText(QStringView text, DisplayBlock last, QString &display,
         // Whole display lines of the block limit first; a line of exactly
         // the limit needs no soft break.
         while (end - start > maxBlockLength) {
-            appendDisplay(text.sliced(start, maxBlockLength), display);
-            endBlock(qint32(maxBlockLength), Break::Soft);
-            start += maxBlockLength;
+            const qsizetype cut = softBreakAfter(text, start);
+            appendDisplay(text.sliced(start, cut - start), display);
+            endBlock(qint32(cut - start), Break::Soft);
+            start = cut;
         }
         appendDisplay(text.sliced(start, end - start), display);
         const auto length = qint32(end - start);
@@ -116,8 +124,8 @@ QString normalizeBreaks(QStringView text)
 void LineIndex::rebuild(QStringView text, qsizetype unchangedPrefix)
 {
     // Whether a position starts a line depends only on the characters up to
-    // and including it.
-    m_starts.erase(std::lower_bound(m_starts.begin(), m_starts.end(), unchangedPrefix),
+    // and including the one after it (a soft break moves back before a pair).
+    m_starts.erase(std::lower_bound(m_starts.begin(), m_starts.end(), unchangedPrefix - 1),
                    m_starts.end());
     if (m_starts.empty())
         m_starts.push_back(0);
@@ -128,7 +136,7 @@ void LineIndex::rebuild(QStringView text, qsizetype unchangedPrefix)
     while (true) {
         const qsizetype end = findBreak(text, start);
         while (end - start > maxBlockLength) {
-            start += maxBlockLength;
+            start = softBreakAfter(text, start);
             m_starts.push_back(start);
             m_longest = maxBlockLength;
         }

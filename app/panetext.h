@@ -49,6 +49,11 @@ QChar displayChar(QChar c);
 // ordinary characters are copied whole, stand-ins put in one by one.
 void appendDisplay(QStringView run, QString &display);
 
+// Where a display line that starts at `start` and runs on past the limit is
+// cut: maxBlockLength characters on, or one fewer where the cut would part a
+// surrogate pair (the two halves would show as two broken characters).
+qsizetype softBreakAfter(QStringView text, qsizetype start);
+
 // The position of the first CR or LF in `text` at or after `from`, or the
 // text's size when there is none. Scans at memory speed.
 qsizetype findBreak(QStringView text, qsizetype from);
@@ -65,7 +70,8 @@ QString normalizeBreaks(QStringView text);
 
 // Where each display line of a text starts: the same display lines as
 // renderText (after each CR LF, lone CR or lone LF, and every maxBlockLength
-// characters into a longer line). Positions are text positions.
+// characters into a longer line, as softBreakAfter cuts). Positions are text
+// positions.
 class LineIndex
 {
 public:

@@ -128,10 +128,16 @@ void PaneTest::verifyDisplay()
     }
     // Short lines may share a document block, joined by line separators.
     QString document;
+    QString previous;
     for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
         QString line = b.text();
-        for (const QString &part : line.split(QChar::LineSeparator))
+        for (const QString &part : line.split(QChar::LineSeparator)) {
             QVERIFY2(part.size() <= maxBlockLength, "a display line is too long");
+            QVERIFY2(previous.isEmpty() || part.isEmpty() || !previous.back().isHighSurrogate() ||
+                         !part.front().isLowSurrogate(),
+                     "two display lines part a surrogate pair");
+            previous = part;
+        }
         document += line.replace(QChar::LineSeparator, u'\n');
         if (b.next().isValid())
             document += u'\n';
@@ -198,6 +204,11 @@ void PaneTest::keepsText_data()
                QStringLiteral("\u2029\u2028\r\n\u007f") + QString(1023, u'c') + u'\u0001';
     QTest::newRow("long lines with lone LFs")
         << QString(3000, u'a') + u'\n' + QString(2049, u'b') + u'\r' + u'c';
+    QTest::newRow("astral characters at the edges of display lines")
+        << QString(1023, u'a') + QStringLiteral("\U0001F600") + QString(1022, u'b') +
+               QStringLiteral("\U00010400\U0001F600") + QString(3000, u'c');
+    QTest::newRow("a line of astral characters")
+        << QString(2100, u'x').replace(u'x', QStringLiteral("\U0001F600"));
 }
 
 void PaneTest::keepsText()

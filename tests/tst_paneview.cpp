@@ -37,6 +37,8 @@ private Q_SLOTS:
     void lineStarts_data();
     void lineStarts();
     void indexAfterEditsIsFresh();
+    void indexReusedAtPairEdge_data();
+    void indexReusedAtPairEdge();
     void scansAtEveryAlignment();
     void longLineCutEveryBlockAfterEdit();
     void paintsStandIns_data();
@@ -248,6 +250,15 @@ void PaneViewTest::lineStarts_data()
     QTest::newRow("one past the limit") << QString(1025, u'a') << QList<qsizetype>{0, 1024};
     QTest::newRow("soft breaks count from the line start")
         << QStringLiteral("ab\n") + QString(2049, u'c') << QList<qsizetype>{0, 3, 1027, 2051};
+    QTest::newRow("an astral character at the limit goes to the next line whole")
+        << QString(1023, u'a') + QStringLiteral("\U0001F600") + QString(1030, u'b')
+        << QList<qsizetype>{0, 1023, 2047};
+    QTest::newRow("an astral character just before the limit stays")
+        << QString(1022, u'a') + QStringLiteral("\U0001F600") + QString(5, u'b')
+        << QList<qsizetype>{0, 1024};
+    QTest::newRow("a line of astral characters")
+        << QString(1500, u'x').replace(u'x', QStringLiteral("\U0001F600"))
+        << QList<qsizetype>{0, 1024, 2048};
 }
 
 void PaneViewTest::lineStarts()
@@ -273,6 +284,8 @@ void PaneViewTest::indexAfterEditsIsFresh()
         text += test::randomText(rng, QStringLiteral("ab\r\n\n\r"), 40);
         if (rng.bounded(8) == 0)
             text += QString(int(rng.bounded(2500)), u'L');
+        if (rng.bounded(4) == 0)
+            text += QStringLiteral("\U0001F600");
     }
     LineIndex reused;
     reused.rebuild(text, 0);
@@ -281,6 +294,8 @@ void PaneViewTest::indexAfterEditsIsFresh()
         const qsizetype at = rng.bounded(int(text.size()) + 1);
         const qsizetype removed = qMin<qsizetype>(rng.bounded(6), text.size() - at);
         text.replace(at, removed, test::randomText(rng, QStringLiteral("x\r\n"), 4));
+        if (rng.bounded(3) == 0)
+            text.insert(rng.bounded(int(text.size()) + 1), QStringLiteral("\U0001F600"));
         if (rng.bounded(10) == 0)
             text.truncate(rng.bounded(int(text.size()) + 1));
         reused.rebuild(text, commonPrefix(before, text));
@@ -321,6 +336,31 @@ void PaneViewTest::scansAtEveryAlignment()
     }
     QCOMPARE(commonPrefix(big, big.left(5000)), qsizetype(5000));
     QCOMPARE(commonPrefix(big, QString(big.constData(), big.size())), big.size()); // a copy
+}
+
+void PaneViewTest::indexReusedAtPairEdge_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    const QString head(1023, u'a');
+    QTest::newRow("pair at the limit loses its second half")
+        << head + QStringLiteral("\U0001F600bbb") << head + QChar(0xD83D) + QStringLiteral("xbbb");
+    QTest::newRow("a second half completes a pair at the limit")
+        << head + QChar(0xD83D) + QStringLiteral("xbbb") << head + QStringLiteral("\U0001F600bbb");
+}
+
+// A change just after a pair at the limit moves the soft break before it.
+void PaneViewTest::indexReusedAtPairEdge()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    view->setText(before);
+    view->setText(after);
+    LineIndex fresh;
+    fresh.rebuild(after, 0);
+    QCOMPARE(view->lineCount(), fresh.lineCount());
+    QCOMPARE(view->displayLine(0).size(), fresh.lineStart(1));
+    QCOMPARE(view->displayLine(1).size(), after.size() - fresh.lineStart(1));
 }
 
 // One character typed into a 1 MB line leaves no short line in between.
