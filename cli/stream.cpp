@@ -59,8 +59,9 @@ qsizetype decodePiece(const uchar *s, qsizetype n, char16_t *dst, qsizetype &use
     while (i < n) {
 #if defined(__SSE2__)
         // ASCII sixteen at a time. d - dst never passes i, so sixteen units
-        // always fit, whatever part of them counts.
-        while (i + 16 <= n) {
+        // always fit, whatever part of them counts. A run of other
+        // characters skips the lanes until the next ASCII byte.
+        while (i + 16 <= n && s[i] < 0x80) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
             const int high = _mm_movemask_epi8(v);
             const __m128i zero = _mm_setzero_si128();

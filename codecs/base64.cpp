@@ -219,8 +219,11 @@ void writeBase64Text(const uchar *s, qsizetype n, char16_t *d)
     for (qsizetype g = groups - 1; g >= 0; --g) {
         const uchar *t = s + 3 * g;
         const uint v = (uint(t[0]) << 16) | (uint(t[1]) << 8) | uint(t[2]);
-        std::memcpy(d + 4 * g, b64CharPairs[v >> 12].data(), sizeof(b64CharPairs[0]));
-        std::memcpy(d + 4 * g + 2, b64CharPairs[v & 0xFFF].data(), sizeof(b64CharPairs[0]));
+        // The group's four characters in one store.
+        char16_t four[4];
+        std::memcpy(four, b64CharPairs[v >> 12].data(), sizeof(b64CharPairs[0]));
+        std::memcpy(four + 2, b64CharPairs[v & 0xFFF].data(), sizeof(b64CharPairs[0]));
+        std::memcpy(d + 4 * g, four, sizeof four);
     }
 }
 
@@ -347,6 +350,7 @@ QString b64EncodeEscaped(QString text)
     char *d = inPlace ? reinterpret_cast<char *>(text.data())
                       : (own = QByteArray(n, Qt::Uninitialized)).data();
     const char16_t *src = QStringView(text).utf16();
+    const auto &bytes = codec::bmpAnsiBytes();
     qsizetype w = 0;
     qsizetype i = 0;
     while (i < n) {
@@ -363,7 +367,6 @@ QString b64EncodeEscaped(QString text)
             // No escape and no pair: each character is one table look-up,
             // its byte written over characters already read.
             if (ascii::isSingleUnitBlock(src + i, u'\\')) {
-                const auto &bytes = codec::bmpAnsiBytes();
                 for (qsizetype k = 0; k < ascii::block; ++k)
                     d[w + k] = char(bytes[src[i + k]]);
                 i += ascii::block;

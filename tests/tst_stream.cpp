@@ -26,6 +26,8 @@ class StreamTest : public test::WarningsFail
 
 private Q_SLOTS:
     void decodesAsQtDoes();
+    void decodesRunsAsQtDoes_data();
+    void decodesRunsAsQtDoes();
     void readsAcrossPieces_data();
     void readsAcrossPieces();
     void readFailures();
@@ -149,6 +151,32 @@ void StreamTest::decodesAsQtDoes()
     }
     QVERIFY2(firstMismatch.isEmpty(), qPrintable(firstMismatch));
     QVERIFY(checked > 1000000);
+}
+
+void StreamTest::decodesRunsAsQtDoes_data()
+{
+    QTest::addColumn<QByteArray>("sequence");
+    QTest::newRow("two-byte") << QByteArray("\xc3\xa9");
+    QTest::newRow("three-byte") << QByteArray("\xe2\x80\x9c");
+    QTest::newRow("four-byte") << QByteArray("\xf0\x9f\x98\x80");
+    QTest::newRow("ill-formed lead") << QByteArray("\xc0\x80");
+}
+
+void StreamTest::decodesRunsAsQtDoes()
+{
+    // Runs of other characters of every length, starting at every place of
+    // a sixteen-byte step and followed by ASCII, so the ASCII scan is left
+    // and taken up again at every offset.
+    QFETCH(QByteArray, sequence);
+    for (int lead = 0; lead <= 17; ++lead) {
+        for (int run = 1; run <= 18; ++run) {
+            const QByteArray bytes =
+                QByteArray(lead, 'a') + sequence.repeated(run) + QByteArray(33, 'z');
+            const auto got = decodeUtf8(bytes.constData(), bytes.size());
+            const auto expected = qtDecode(bytes);
+            QVERIFY2(got == expected, qPrintable(failureText(bytes, got, expected)));
+        }
+    }
 }
 
 void StreamTest::readsAcrossPieces_data()
