@@ -112,6 +112,22 @@ inline int randomCases(int n)
     return std::max(std::min(n, 20), n * percent / 100);
 }
 
+// `distinct` seeded random texts, each `prefix` plus minLength to maxLength
+// units drawn from `alphabet`: a pool to draw repeated lines or keys from.
+inline QStringList randomPool(QRandomGenerator &rng, const QString &alphabet, int minLength,
+                              int maxLength, const QString &prefix, int distinct)
+{
+    QStringList pool;
+    for (int i = 0; i < distinct; ++i) {
+        QString s = prefix;
+        const int length = minLength + int(rng.bounded(maxLength - minLength + 1));
+        for (int k = 0; k < length; ++k)
+            s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+        pool << s;
+    }
+    return pool;
+}
+
 // A seeded random text drawn from `alphabet`, 0 to maxLength characters.
 inline QString randomText(QRandomGenerator &rng, const QString &alphabet, int maxLength)
 {

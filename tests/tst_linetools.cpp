@@ -240,14 +240,8 @@ void LineToolsTest::uniqShapes()
     QFETCH(int, distinct);
     QFETCH(int, count);
     QRandomGenerator rng(quint32(distinct + maxLength));
-    QStringList pool;
-    for (int i = 0; i < distinct; ++i) {
-        QString s = prefix;
-        const int length = minLength + int(rng.bounded(maxLength - minLength + 1));
-        for (int k = 0; k < length; ++k)
-            s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
-        pool << s;
-    }
+    const QStringList pool =
+        test::randomPool(rng, alphabet, minLength, maxLength, prefix, distinct);
     static const QStringList breaks = {QStringLiteral("\r\n"), QStringLiteral("\r\n"),
                                        QStringLiteral("\r\n"), QStringLiteral("\n"),
                                        QStringLiteral("\r"),   QStringLiteral("\r\n\r\n")};

@@ -330,14 +330,8 @@ void StringKitTest::sortShapes()
     QFETCH(int, distinct);
     QFETCH(int, count);
     QRandomGenerator rng(quint32(count + maxLength));
-    QStringList pool;
-    for (int i = 0; i < distinct; ++i) {
-        QString s = prefix;
-        const int length = minLength + int(rng.bounded(maxLength - minLength + 1));
-        for (int k = 0; k < length; ++k)
-            s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
-        pool << s;
-    }
+    const QStringList pool =
+        test::randomPool(rng, alphabet, minLength, maxLength, prefix, distinct);
     QStringList list;
     for (int i = 0; i < count; ++i)
         list << pool.at(int(rng.bounded(distinct)));

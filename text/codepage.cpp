@@ -1,6 +1,7 @@
 #include "text/codepage.h"
 
 #include "text/asciiblock.h"
+#include "text/stringkit.h"
 
 #include <algorithm>
 #include <array>
@@ -213,14 +214,7 @@ QString mapCase(QString text, const CaseTable &table, const AsciiCase &ascii, Ma
     // Each character is read before its place is written, so the only copy
     // of a text can be mapped where it stands.
     QString out;
-    const QChar *from = text.constData();
-    if (text.isDetached()) {
-        out = std::move(text);
-        from = out.constData();
-    } else {
-        out = QString(n, Qt::Uninitialized);
-    }
-    const char16_t *src = reinterpret_cast<const char16_t *>(from);
+    const char16_t *src = takeOrAllocate(text, out);
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     constexpr qsizetype lanes = 8;
     for (qsizetype i = 0; i < n;) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <utility>
 #include <vector>
 
 namespace vorlix {
@@ -69,6 +70,21 @@ inline void prefetchText(QStringView text)
 
 // How far ahead such a loop prefetches.
 inline constexpr qsizetype prefetchAhead = 8;
+
+// For a pass that writes each character no later than it reads it: moves the
+// only copy of `text` into `out` so the pass works where the text stands, or
+// gives `out` a fresh text of the same size when the text is shared. Returns
+// where the pass reads from.
+inline const char16_t *takeOrAllocate(QString &text, QString &out)
+{
+    if (text.isDetached()) {
+        out = std::move(text);
+    } else {
+        out = QString(text.size(), Qt::Uninitialized);
+        return reinterpret_cast<const char16_t *>(text.constData());
+    }
+    return reinterpret_cast<const char16_t *>(out.constData());
+}
 
 // Sorts the list in place in strGreater's order (descending reverses it).
 void shellSort(QStringList &list, bool descending);

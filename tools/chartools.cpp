@@ -1,5 +1,6 @@
 #include "tools/chartools.h"
 
+#include "text/stringkit.h"
 #include "tools/textscan.h"
 
 #include <algorithm>
@@ -61,14 +62,7 @@ template <typename Blank> QString collapseSpaces(QString text, Blank blank)
 {
     const qsizetype n = text.size();
     QString out;
-    const QChar *from = text.constData();
-    if (text.isDetached()) {
-        out = std::move(text);
-        from = out.constData();
-    } else {
-        out = QString(n, Qt::Uninitialized);
-    }
-    const char16_t *p = reinterpret_cast<const char16_t *>(from);
+    const char16_t *p = takeOrAllocate(text, out);
     const auto isBlank = [blank](char16_t c) { return c == space || blank(c); };
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype i = 0;
