@@ -16,14 +16,8 @@ for tool in Xvfb xdotool xclip import; do
 done
 [ -x "$app" ] && [ -x "$cli" ] || { echo "screenshot: build first (./test.sh)" >&2; exit 1; }
 
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
-read -r display <"$fifo"
-rm -f "$fifo"
-export DISPLAY=":$display"
-export QT_QPA_PLATFORM=xcb
+source tests/xvfb.sh
+start_xvfb
 
 "$app" &
 pid=$!

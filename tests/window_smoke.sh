@@ -7,16 +7,9 @@ set -euo pipefail
 
 app=$1
 
-# A virtual X server on a display number it picks itself, so runs side by
-# side never race for one.
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
-read -r display <"$fifo"
-rm -f "$fifo"
-export DISPLAY=":$display"
-export QT_QPA_PLATFORM=xcb
+# A virtual X server of our own.
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb
 
 # Whatever Qt says on stderr is a slip the checks below may not see. A
 # desktop session has a runtime folder; give the window one.
