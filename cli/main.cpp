@@ -89,29 +89,27 @@ int fail(int code, const QString &message)
     return code;
 }
 
+// Writes to stdout through `write`; false with `error` set when it cannot.
+template <typename Write> bool writeOutput(Write write, QString *error)
+{
+    if (closedStreams.out) {
+        *error = QStringLiteral("cannot write the output: standard output is closed");
+        return false;
+    }
+    if (!write()) {
+        *error = QStringLiteral("cannot write the output: %1").arg(qt_error_string(errno));
+        return false;
+    }
+    return true;
+}
+
 // Writes all of `bytes` to stdout; false with `error` set when it cannot.
 bool writeStdout(const QByteArray &bytes, QString *error)
 {
     if (bytes.isEmpty())
         return true;
-    if (closedStreams.out) {
-        *error = QStringLiteral("cannot write the output: standard output is closed");
-        return false;
-    }
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, at, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *error = QStringLiteral("cannot write the output: %1").arg(qt_error_string(errno));
-            return false;
-        }
-        at += n;
-        left -= n;
-    }
-    return true;
+    return writeOutput([&] { return writeBytes(STDOUT_FILENO, bytes.constData(), bytes.size()); },
+                       error);
 }
 
 // Writes a result to stdout as UTF-8; false with `error` set when it cannot.
@@ -119,15 +117,7 @@ bool writeText(QStringView text, QString *error)
 {
     if (text.isEmpty())
         return true;
-    if (closedStreams.out) {
-        *error = QStringLiteral("cannot write the output: standard output is closed");
-        return false;
-    }
-    if (!writeUtf8(STDOUT_FILENO, text)) {
-        *error = QStringLiteral("cannot write the output: %1").arg(qt_error_string(errno));
-        return false;
-    }
-    return true;
+    return writeOutput([&] { return writeUtf8(STDOUT_FILENO, text); }, error);
 }
 
 bool isStdinName(const QByteArray &name)

@@ -189,22 +189,21 @@ qsizetype encodePiece(const char16_t *s, qsizetype n, uchar *dst)
     return d - dst;
 }
 
-bool writeAll(int fd, const uchar *p, qsizetype n)
+} // namespace
+
+bool writeBytes(int fd, const char *bytes, qsizetype size)
 {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, size_t(n));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
+    while (size > 0) {
+        const ssize_t w = ::write(fd, bytes, size_t(size));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
             return false;
-        }
-        p += w;
-        n -= w;
+        bytes += w;
+        size -= w;
     }
     return true;
 }
-
-} // namespace
 
 Utf8Read readUtf8(int fd)
 {
@@ -278,7 +277,7 @@ bool writeUtf8(int fd, QStringView text)
         if (i + count < n && QChar::isHighSurrogate(s[i + count - 1]))
             --count; // keep a pair in one piece
         const qsizetype bytes = encodePiece(s + i, count, piece);
-        if (!writeAll(fd, piece, bytes))
+        if (!writeBytes(fd, reinterpret_cast<const char *>(piece), bytes))
             return false;
         i += count;
     }

@@ -37,4 +37,8 @@ std::optional<QString> decodeUtf8(const char *bytes, qsizetype size);
 // write fails, with errno set by it.
 bool writeUtf8(int fd, QStringView text);
 
+// Writes all `size` bytes to `fd`, retrying short and interrupted writes.
+// False when a write fails, with errno set by it.
+bool writeBytes(int fd, const char *bytes, qsizetype size);
+
 } // namespace vorlix
