@@ -782,11 +782,10 @@ void MainWindowTest::textReadsUnderDarkPalette()
 }
 
 // Ten narrow and ten wide letters take about the same width in a fixed font,
-// in the edited pane and in the output alike.
+// in the edited pane and in the output alike. What is painted counts: Qt calls
+// some fonts that paint every letter alike not fixed-pitch.
 void MainWindowTest::panesPaintFixedWidthText()
 {
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    QVERIFY(QFontInfo(fixed).fixedPitch());
     selectFormat(Format::Reverse);
     window->text1()->setText(QString(10, u'i'));
     const int narrowUpper = inkWidth(window->text1());
