@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh test
-cmake --preset default -DVORLIX_WERROR="${VORLIX_WERROR:-ON}" >/dev/null
+cmake --preset default -DCMAKE_COMPILE_WARNING_AS_ERROR="${VORLIX_WERROR:-ON}" >/dev/null
 cmake --build --preset default
 # GUI tests run offscreen; one check drives a real window under Xvfb.
 QT_QPA_PLATFORM=offscreen ctest --preset default -j "$(nproc)"
@@ -12,6 +12,6 @@ QT_QPA_PLATFORM=offscreen ctest --preset default -j "$(nproc)"
 # expects of vorlix-cli either, so the test fails. The loops through vorlix-cli
 # run a quarter of their seeded cases there (VORLIX_TEST_CASES_PERCENT in the
 # preset); every named row runs.
-cmake --preset asan -DVORLIX_WERROR="${VORLIX_WERROR:-ON}" >/dev/null
+cmake --preset asan -DCMAKE_COMPILE_WARNING_AS_ERROR="${VORLIX_WERROR:-ON}" >/dev/null
 cmake --build --preset asan
 QT_QPA_PLATFORM=offscreen ctest --preset asan -j "$(nproc)"

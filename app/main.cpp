@@ -1,6 +1,6 @@
-#include "app/allocator.h"
 #include "app/desktopidentity.h"
 #include "app/mainwindow.h"
+#include "core/heaptuning.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/routes.h"
+#include "core/routes.h"
 #include "tools/compare.h"
 
 #include <QColor>

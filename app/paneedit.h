@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/edithistory.h"
-#include "app/panetext.h"
+#include "panemodel/edithistory.h"
+#include "panemodel/panetext.h"
 
 #include <QPlainTextEdit>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panetext.h"
+#include "panemodel/panetext.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

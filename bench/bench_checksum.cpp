@@ -2,10 +2,10 @@
 // memory that takes, "Text md5sum" on a large pane, and the checksum list
 // compare on 10, 64 and 128 MB beside sort.
 
-#include "app/allocator.h"
 #include "checksum/md5.h"
 #include "checksum/mdlib.h"
 #include "checksum/sumcompare.h"
+#include "core/heaptuning.h"
 
 #include "benchutil.h"
 

@@ -4,12 +4,12 @@
 // UTF-16LE bytes it lists. The table at the end gives codec time / peer time,
 // each the best of the repetitions (--benchmark_repetitions=5).
 
-#include "app/allocator.h"
 #include "codecs/base64.h"
 #include "codecs/hexsig.h"
 #include "codecs/htmlentities.h"
 #include "codecs/reghex.h"
 #include "codecs/urlhex.h"
+#include "core/heaptuning.h"
 #include "text/codepage.h"
 
 #include "benchutil.h"

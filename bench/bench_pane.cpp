@@ -3,9 +3,9 @@
 // 80-character lines; and the read-only view of the output pane, set to a
 // large result and to one that differs from a point on.
 
-#include "app/allocator.h"
 #include "app/paneedit.h"
 #include "app/paneview.h"
+#include "core/heaptuning.h"
 
 #include "benchutil.h"
 

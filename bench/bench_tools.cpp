@@ -2,7 +2,7 @@
 // `sort -u` (LC_ALL=C) on the same lines, and the one-pass tools on 10 MB
 // beside a plain copy of the text.
 
-#include "app/allocator.h"
+#include "core/heaptuning.h"
 #include "text/codepage.h"
 #include "tools/chartools.h"
 #include "tools/compare.h"

@@ -15,11 +15,11 @@
 // last format's result painted, beside that format's conversion alone.
 // usage: bench_window [substring of the case name ...]
 
-#include "app/allocator.h"
 #include "app/mainwindow.h"
 #include "app/pane.h"
 #include "app/paneedit.h"
-#include "app/routes.h"
+#include "core/heaptuning.h"
+#include "core/routes.h"
 
 #include "benchutil.h"
 

@@ -3,10 +3,11 @@
 // Arguments are read as the bytes the shell gave: a file name that is not
 // UTF-8 still opens, and is shown decoded (each invalid byte as U+FFFD).
 
-#include "app/allocator.h"
-#include "app/routes.h"
 #include "checksum/sumcompare.h"
-#include "cli/stream.h"
+#include "codecs/base64.h"
+#include "core/heaptuning.h"
+#include "core/routes.h"
+#include "text/utf8stream.h"
 #include "version.h"
 
 #include <QByteArray>

@@ -136,7 +136,7 @@ void decodeGroups(const uchar *s, qsizetype m, uchar *d)
     }
 }
 
-QByteArray decodedBytes(const QString &text, const MessageSink &message)
+QByteArray decodedBytes(const QString &text, const DecodeFailureSink &message)
 {
     QByteArray src = strippedBytes(text);
     QByteArray dst;
@@ -265,7 +265,7 @@ void b64EncodeBytes(const QByteArray &src, QByteArray &dst)
                  reinterpret_cast<const char *>(b64Alphabet.data()), dst.data());
 }
 
-void b64DecodeBytes(QByteArray src, QByteArray &dst, const MessageSink &message)
+void b64DecodeBytes(QByteArray src, QByteArray &dst, const DecodeFailureSink &message)
 {
     dst.clear();
     try {
@@ -299,12 +299,12 @@ QString b64Encode(const QString &text)
     return base64Text(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
 }
 
-QString b64Decode(const QString &text, const MessageSink &message)
+QString b64Decode(const QString &text, const DecodeFailureSink &message)
 {
     return fromAnsi(decodedBytes(text, message));
 }
 
-QString b64DecodeEscaped(QString text, bool escapeFlag, const MessageSink &message)
+QString b64DecodeEscaped(QString text, bool escapeFlag, const DecodeFailureSink &message)
 {
     QByteArray bytes;
     const uchar *s = nullptr;

@@ -7,9 +7,8 @@
 
 namespace vorlix {
 
-// How a converter shows the one message it may show (title, text). The window
-// opens a message box; the CLI writes to stderr.
-using MessageSink = std::function<void(const QString &title, const QString &text)>;
+// Told of a decoding failure with the message to show (title, text).
+using DecodeFailureSink = std::function<void(const QString &title, const QString &text)>;
 
 // The standard alphabet (RFC 4648, "+" and "/"), as start-up hands it to b64Init.
 QString b64StandardAlphabet();
@@ -30,7 +29,7 @@ void b64EncodeBytes(const QByteArray &src, QByteArray &dst);
 // "=" in the last one or two places drops one or two bytes from the end.
 // When decoding fails (out of memory), `message` gets ("Vorlix", the error's
 // description) and `dst` keeps what was decoded so far; nothing is thrown.
-void b64DecodeBytes(QByteArray src, QByteArray &dst, const MessageSink &message);
+void b64DecodeBytes(QByteArray src, QByteArray &dst, const DecodeFailureSink &message);
 
 // The Base64 of the code page bytes of `text`; "" for "".
 QString b64Encode(const QString &text);
@@ -39,7 +38,7 @@ QString b64Encode(const QString &text);
 // changed; surrogate halves the removal brings together are one character) and
 // reads the bytes back as code page text; "" when nothing is left.
 // Failures as for b64DecodeBytes.
-QString b64Decode(const QString &text, const MessageSink &message);
+QString b64Decode(const QString &text, const DecodeFailureSink &message);
 
 // The decoding converter. A decoded backslash comes out as two backslashes and
 // the control characters 0-8, 11, 12 and 14-31 as a backslash and two hex
@@ -47,7 +46,7 @@ QString b64Decode(const QString &text, const MessageSink &message);
 // TAB, LF and CR come out as \09, \0A, \0D with `escapeFlag`, else as they are.
 // A text moved in as the only reference to its characters holds its own bytes
 // while they are decoded.
-QString b64DecodeEscaped(QString text, bool escapeFlag, const MessageSink &message);
+QString b64DecodeEscaped(QString text, bool escapeFlag, const DecodeFailureSink &message);
 
 // The encoding converter: reads "\\" as one backslash and "\" with two hex
 // digits (either case) as the character with that code, copies everything else

@@ -4,8 +4,8 @@
 
 #include "fuzzinput.h"
 
-#include "app/routes.h"
 #include "codecs/base64.h"
+#include "core/routes.h"
 #include "text/codepage.h"
 
 #include "reference.h"

@@ -5,8 +5,8 @@
 
 #include "fuzzinput.h"
 
-#include "app/routes.h"
 #include "codecs/base64.h"
+#include "core/routes.h"
 
 #include <optional>
 

@@ -17,7 +17,7 @@ done
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 
-mapfile -t units < <(git ls-files 'app/*.cpp' 'cli/*.cpp' 'codecs/*.cpp' 'tools/*.cpp' 'checksum/*.cpp' 'text/*.cpp')
+mapfile -t units < <(git ls-files 'app/*.cpp' 'cli/*.cpp' 'core/*.cpp' 'panemodel/*.cpp' 'codecs/*.cpp' 'tools/*.cpp' 'checksum/*.cpp' 'text/*.cpp')
 # clang-tidy counts the warnings it suppressed in system headers; only real
 # findings are worth showing.
 printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet 2>&1 \

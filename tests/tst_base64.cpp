@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/pane.h"
-#include "app/routes.h"
 #include "codecs/base64.h"
+#include "core/routes.h"
 
 #include "testutil.h"
 
@@ -41,7 +41,7 @@ QByteArray trickyBytes(QRandomGenerator &rng, int maxLength)
 struct Messages
 {
     QList<QPair<QString, QString>> shown;
-    MessageSink sink()
+    DecodeFailureSink sink()
     {
         return [this](const QString &title, const QString &text) { shown.append({title, text}); };
     }

@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/pane.h"
-#include "app/routes.h"
+#include "core/routes.h"
 #include "text/stringkit.h"
 #include "tools/chartools.h"
 

@@ -1,5 +1,5 @@
-#include "app/routes.h"
 #include "codecs/base64.h"
+#include "core/routes.h"
 
 #include "testutil.h"
 

@@ -1,4 +1,4 @@
-#include "app/routes.h"
+#include "core/routes.h"
 #include "text/stringkit.h"
 #include "tools/linetools.h"
 

@@ -3,8 +3,8 @@
 #include "app/pane.h"
 #include "app/paneedit.h"
 #include "app/paneview.h"
-#include "app/routes.h"
 #include "codecs/base64.h"
+#include "core/routes.h"
 
 #include "testutil.h"
 

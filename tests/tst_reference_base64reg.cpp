@@ -2,9 +2,9 @@
 // as it reads, slow on purpose, then compared with the fast codecs and their
 // routes on seeded random inputs built to hit the edge cases.
 
-#include "app/routes.h"
 #include "codecs/base64.h"
 #include "codecs/reghex.h"
+#include "core/routes.h"
 #include "text/codepage.h"
 #include "text/stringkit.h"
 

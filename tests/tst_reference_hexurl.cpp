@@ -1,10 +1,10 @@
 // The Hex (ClamAV), URL-Hex and HTML entity codecs against plain, step-by-step
 // references on seeded random texts: the functions, their routes and vorlix-cli.
 
-#include "app/routes.h"
 #include "codecs/hexsig.h"
 #include "codecs/htmlentities.h"
 #include "codecs/urlhex.h"
+#include "core/routes.h"
 #include "text/codepage.h"
 #include "text/stringkit.h"
 

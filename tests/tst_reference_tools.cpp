@@ -2,10 +2,10 @@
 // slow references written step by step from their definitions, on seeded
 // random texts, in process and through vorlix-cli.
 
-#include "app/routes.h"
 #include "checksum/md5.h"
 #include "checksum/mdlib.h"
 #include "checksum/sumcompare.h"
+#include "core/routes.h"
 #include "text/codepage.h"
 #include "text/stringkit.h"
 #include "tools/chartools.h"

@@ -2,8 +2,8 @@
 // what the command line gives must be what the window's routes give, byte for
 // byte, and decoding what was encoded must give the text back.
 
-#include "app/routes.h"
 #include "codecs/base64.h"
+#include "core/routes.h"
 #include "text/stringkit.h"
 
 #include "reference.h"

@@ -1,4 +1,4 @@
-#include "cli/stream.h"
+#include "text/utf8stream.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "app/panetext.h"
+#include "panemodel/panetext.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "codecs/base64.h"
+#include "core/messagesink.h"
+#include "core/piecestream.h"
 #include "tools/compare.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 
 namespace vorlix {
 
@@ -77,7 +80,15 @@ const Route *routeBySlug(QStringView slug);
 // the route has no such direction. Exceptions from the converter pass through.
 // The texts are taken by value: a caller that moves in the only reference to
 // the input (vorlix-cli) lets an in-place converter work without a copy.
+// A run whose `stop` is requested may end early, with nullopt.
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
-                                    QString lower, bool escape, const MessageSink &message);
+                                    QString lower, bool escape, const MessageSink &message,
+                                    std::stop_token stop = {});
+
+// The stream of one direction of a route: it trims the decode input and keeps
+// the empty-input rule itself. nullptr when the route needs its whole text at
+// once (the line tools, Reverse, the compares) or has no such direction.
+std::unique_ptr<PieceStream> openStream(const Route &route, Direction direction, bool escape,
+                                        const MessageSink &message);
 
 } // namespace vorlix

@@ -1,4 +1,4 @@
-#include "app/edithistory.h"
+#include "panemodel/edithistory.h"
 
 namespace vorlix {
 

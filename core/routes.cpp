@@ -1,4 +1,4 @@
-#include "app/routes.h"
+#include "core/routes.h"
 
 #include "checksum/md5.h"
 #include "checksum/sumcompare.h"
@@ -89,8 +89,10 @@ const Route *routeBySlug(QStringView slug)
 }
 
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
-                                    QString lower, bool escape, const MessageSink &message)
+                                    QString lower, bool escape, const MessageSink &message,
+                                    std::stop_token stop)
 {
+    (void)stop; // no route runs in pieces yet
     if (direction == Direction::Decode) {
         // The converter gets the only reference to its input when the
         // caller gave up its own: the pane text is dropped, or moved on whole.
@@ -105,6 +107,13 @@ std::optional<RouteResult> runRoute(const Route &route, Direction direction, QSt
     if (!route.encode || lower.isEmpty())
         return std::nullopt;
     return route.encode({std::move(lower), std::move(upper), escape, message});
+}
+
+std::unique_ptr<PieceStream> openStream(const Route &route, Direction direction, bool escape,
+                                        const MessageSink &message)
+{
+    (void)route, (void)direction, (void)escape, (void)message;
+    return nullptr; // every route converts its whole text
 }
 
 } // namespace vorlix
