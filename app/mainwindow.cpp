@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -166,12 +167,9 @@ void MainWindow::createControls()
     fitCaption(m_ckHex);
     fitCaption(m_ckEscape);
 
-    setTabOrder(m_text1, m_text2);
-    setTabOrder(m_text2, m_ckHex);
-    setTabOrder(m_ckHex, m_coFormat);
-    setTabOrder(m_coFormat, m_btAdd);
-    setTabOrder(m_btAdd, m_ckEscape);
-    setTabOrder(m_ckEscape, m_btClear);
+    const QList<QWidget *> order = focusOrder();
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
     m_text1->setFocus();
 
     connect(m_ckHex, &QCheckBox::toggled, this, &MainWindow::ckHexClick);
@@ -182,6 +180,36 @@ void MainWindow::createControls()
     connect(m_text2, &Pane::changed, this, &MainWindow::text2Change);
     for (Pane *pane : {m_text1, m_text2})
         connect(pane, &Pane::textRefused, this, &MainWindow::textRefused);
+}
+
+QList<QWidget *> MainWindow::focusOrder() const
+{
+    return {m_text1, m_text2, m_ckHex, m_coFormat, m_btAdd, m_ckEscape, m_btClear};
+}
+
+// Trading a pane's editor and view moves the pane's focus proxy, and with it
+// parts of the pane, elsewhere in Qt's focus chain; Tab and Shift+Tab walk
+// the window's own order instead, whichever pane is the input.
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> order = focusOrder();
+    const QWidget *current = focusWidget();
+    const auto holds = [current](const QWidget *w) {
+        return current && (w == current || w->isAncestorOf(current));
+    };
+    const auto at = std::find_if(order.cbegin(), order.cend(), holds);
+    if (at == order.cend())
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype n = order.size();
+    for (qsizetype step = 1; step < n; ++step) {
+        const qsizetype i = ((at - order.cbegin()) + (next ? step : n - step)) % n;
+        QWidget *w = order[i];
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true; // nothing else takes the focus: it stays
 }
 
 void MainWindow::fillFormats()

@@ -66,8 +66,13 @@ public:
     QColor inputColor() const { return colInput; }
     QColor outputColor() const { return colOutput; }
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void createControls();
+    // Text1, Text2, ckHex, coFormat, btAdd, ckEscape, btClear.
+    QList<QWidget *> focusOrder() const;
     void fillFormats();
     void fitComboList(int count);
     void setToolTips();

@@ -90,7 +90,7 @@ const Route *routeBySlug(QStringView slug)
 
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
                                     QString lower, bool escape, const MessageSink &message,
-                                    std::stop_token stop)
+                                    const std::stop_token &stop)
 {
     (void)stop; // no route runs in pieces yet
     if (direction == Direction::Decode) {

@@ -83,7 +83,7 @@ const Route *routeBySlug(QStringView slug);
 // A run whose `stop` is requested may end early, with nullopt.
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
                                     QString lower, bool escape, const MessageSink &message,
-                                    std::stop_token stop = {});
+                                    const std::stop_token &stop = {});
 
 // The stream of one direction of a route: it trims the decode input and keeps
 // the empty-input rule itself. nullptr when the route needs its whole text at

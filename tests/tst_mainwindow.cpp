@@ -234,6 +234,8 @@ private Q_SLOTS:
     void controlsSitAtTheirPlaces_data();
     void controlsSitAtTheirPlaces();
     void focusOrderAndAccessKeys();
+    void focusOrderHoldsAfterFlips_data();
+    void focusOrderHoldsAfterFlips();
     void formatRules_data();
     void formatRules();
     void routeTableLocksDirection();
@@ -427,6 +429,57 @@ void MainWindowTest::focusOrderAndAccessKeys()
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(window->ckHex()),
                                static_cast<QAbstractButton *>(window->ckEscape())})
         QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->objectName()));
+}
+
+void MainWindowTest::focusOrderHoldsAfterFlips_data()
+{
+    QTest::addColumn<int>("flips");
+    QTest::addColumn<bool>("upperEdits"); // after the flips
+    QTest::newRow("as started") << 0 << true;
+    QTest::newRow("one flip") << 1 << false;
+    QTest::newRow("two flips") << 2 << true;
+    QTest::newRow("three flips") << 3 << false;
+}
+
+// Tab and Shift+Tab walk Text1, Text2, ckHex, coFormat, btAdd, ckEscape,
+// btClear and round again, whichever pane is the input; the read-only pane
+// takes the focus too, so its text can be selected and copied.
+void MainWindowTest::focusOrderHoldsAfterFlips()
+{
+    QFETCH(int, flips);
+    QFETCH(bool, upperEdits);
+    for (int i = 0; i < flips; ++i)
+        window->ckHex()->click();
+    QCOMPARE(window->ckHex()->isChecked(), upperEdits);
+    window->btAdd()->setEnabled(true); // a disabled button takes no focus
+    Pane *upper = window->text1();
+    Pane *lower = window->text2();
+    const QList<QWidget *> order = {
+        upperEdits ? static_cast<QWidget *>(upper->editor()) : upper->view(),
+        upperEdits ? static_cast<QWidget *>(lower->view()) : lower->editor(),
+        window->ckHex(),
+        window->coFormat(),
+        window->btAdd(),
+        window->ckEscape(),
+        window->btClear(),
+    };
+    const auto name = [](const QWidget *w) {
+        return w ? QString::fromLatin1(w->metaObject()->className()) + u' ' +
+                       (w->objectName().isEmpty() ? w->parentWidget()->objectName()
+                                                  : w->objectName())
+                 : QStringLiteral("nothing");
+    };
+    order.first()->setFocus();
+    QCOMPARE(name(QApplication::focusWidget()), name(order.first()));
+    const qsizetype n = order.size();
+    for (qsizetype i = 1; i <= n; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(name(QApplication::focusWidget()), name(order[i % n]));
+    }
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(name(QApplication::focusWidget()), name(order[i]));
+    }
 }
 
 void MainWindowTest::formatRules_data()
@@ -887,11 +940,10 @@ void MainWindowTest::textReadsUnderDarkPalette()
 }
 
 // Ten narrow and ten wide letters take about the same width in a fixed font,
-// in the edited pane and in the output alike.
+// in the edited pane and in the output alike. What is painted counts: Qt calls
+// some fonts that paint every letter alike not fixed-pitch.
 void MainWindowTest::panesPaintFixedWidthText()
 {
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    QVERIFY(QFontInfo(fixed).fixedPitch());
     selectFormat(Format::Reverse);
     window->text1()->setText(QString(10, u'i'));
     const int narrowUpper = inkWidth(window->text1());

@@ -1,4 +1,6 @@
+#include "app/pane.h"
 #include "app/paneedit.h"
+#include "app/paneview.h"
 
 #include "testutil.h"
 
@@ -234,8 +236,9 @@ void PaneTest::sameTextRaisesNoChange()
     QCOMPARE(spy.count(), 2);
 }
 
-// A large text set again with a small change redraws only the changed lines:
-// every kind of break, soft breaks and shared blocks must come out right.
+// A large text set again and again with small changes, as undo and redo of
+// whole texts do: every kind of break, soft breaks and shared blocks come
+// out right each time.
 void PaneTest::setTextAfterSmallChanges()
 {
     QRandomGenerator rng(11);
@@ -301,9 +304,8 @@ void PaneTest::largeRepetitiveTextReplaced_data()
         << QString(100000, u'A') << QString(100000, u'A').insert(50 * 1024, QStringLiteral("\r\n"));
 }
 
-// Replacing a large text whose changed part is hard to place (the unchanged
-// start and end of a repetitive text overlap) still shows exactly the new
-// text, with display positions that lead to it.
+// Replacing a large repetitive text (its unchanged start and end overlap)
+// shows exactly the new text, with display positions that lead to it.
 void PaneTest::largeRepetitiveTextReplaced()
 {
     QFETCH(QString, before);
@@ -639,15 +641,21 @@ void PaneTest::cutRemovesExactText()
     QCOMPARE(pane->text(), QString(1020, u'k') + QStringLiteral("end"));
 }
 
+// The output pane takes no typing and no paste.
 void PaneTest::readOnlyIgnoresTyping()
 {
-    pane->setText(QStringLiteral("keep"));
-    pane->setReadOnly(true);
-    select(2, 2);
-    QTest::keyClicks(pane, QStringLiteral("zz"));
+    Pane output;
+    output.resize(600, 200);
+    output.show();
+    output.setText(QStringLiteral("keep"));
+    output.setReadOnly(true);
+    output.view()->select(2, 2);
+    QTest::keyClicks(output.view(), QStringLiteral("zz"));
     QApplication::clipboard()->setText(QStringLiteral("paste"));
-    pane->paste();
-    QCOMPARE(pane->text(), QStringLiteral("keep"));
+    QTest::keyClick(output.view(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(output.view(), Qt::Key_Delete);
+    QCOMPARE(output.text(), QStringLiteral("keep"));
+    QCOMPARE(output.view()->displayLine(0), QStringLiteral("keep"));
 }
 
 // Every kind of edit taken back and made again, back to the exact texts,
@@ -715,16 +723,21 @@ void PaneTest::typingUndoesAsOneStep()
     QCOMPARE(pane->text(), QStringLiteral("xab"));
 }
 
+// What a conversion writes into the output pane is no edit to take back,
+// nor what the pane held before it became the output.
 void PaneTest::outputPaneHasNoHistory()
 {
-    pane->setText(QStringLiteral("typed"));
-    pane->setReadOnly(true);
-    pane->setText(QStringLiteral("converted"));
-    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(pane->text(), QStringLiteral("converted"));
-    pane->setReadOnly(false);
-    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(pane->text(), QStringLiteral("converted"));
+    Pane output;
+    output.resize(600, 200);
+    output.show();
+    output.setText(QStringLiteral("typed"));
+    output.setReadOnly(true);
+    output.setText(QStringLiteral("converted"));
+    QTest::keyClick(output.view(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(output.text(), QStringLiteral("converted"));
+    output.setReadOnly(false);
+    QTest::keyClick(output.editor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(output.text(), QStringLiteral("converted"));
 }
 
 QTEST_MAIN(PaneTest)

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <memory>
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void sameTextRaisesNoChange();
     void assistiveTechnologyReadsText();
     void paneTradesRoles();
+    void editorAndViewCutAlike_data();
+    void editorAndViewCutAlike();
 
 private:
     PaneView *view = nullptr;
@@ -604,6 +607,53 @@ void PaneViewTest::paneTradesRoles()
     QVERIFY(pane.view()->text().isEmpty());
     QTest::keyClick(pane.editor(), Qt::Key_Z, Qt::ControlModifier); // nothing to undo
     QCOMPARE(pane.text(), QStringLiteral("result"));
+}
+
+void PaneViewTest::editorAndViewCutAlike_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("lengths"); // of the display lines
+    const QString pair = QStringLiteral("\U0001F600");
+    QTest::newRow("3000 characters") << QString(3000, u'a') << QList<int>{1024, 1024, 952};
+    QTest::newRow("exactly the limit, then each kind of break")
+        << QString(1024, u'a') + QStringLiteral("\r\nb\rc\nd") << QList<int>{1024, 1, 1, 1};
+    QTest::newRow("one past the limit") << QString(1025, u'a') << QList<int>{1024, 1};
+    QTest::newRow("a pair across the limit moves whole")
+        << QString(1023, u'a') + pair + QString(1030, u'b') << QList<int>{1023, 1024, 8};
+    QTest::newRow("a pair that ends at the limit stays")
+        << QString(1022, u'a') + pair + u'b' << QList<int>{1024, 1};
+    QTest::newRow("a lone high surrogate at the limit is cut like any character")
+        << QString(1023, u'a') + QChar(0xD83D) + QString(10, u'b') << QList<int>{1024, 10};
+    QTest::newRow("stand-ins and a TAB at the limit")
+        << QString(1022, u'a') + QString(QChar(0)) + u'\t' + QStringLiteral("\u2029\u2028")
+        << QList<int>{1024, 2};
+    QTest::newRow("short lines, then a long one after a lone CR")
+        << QStringLiteral("ab\r\ncd\r") + QString(2049, u'c') << QList<int>{2, 2, 1024, 1024, 1};
+    QTest::newRow("breaks at the end") << QStringLiteral("x\n\r") << QList<int>{1, 0, 0};
+}
+
+// The editor and the view show the same display lines for the same text:
+// a pane looks the same after its role changes.
+void PaneViewTest::editorAndViewCutAlike()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, lengths);
+    Pane pane;
+    pane.resize(645, 137);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.setText(text);
+    QList<int> editorLines;
+    for (QTextBlock b = pane.editor()->document()->begin(); b.isValid(); b = b.next()) {
+        for (const QString &part : b.text().split(QChar::LineSeparator))
+            editorLines << int(part.size());
+    }
+    QCOMPARE(editorLines, lengths);
+    pane.setReadOnly(true);
+    QList<int> viewLines;
+    for (qsizetype line = 0; line < pane.view()->lineCount(); ++line)
+        viewLines << int(pane.view()->displayLine(line).size());
+    QCOMPARE(viewLines, lengths);
 }
 
 QTEST_MAIN(PaneViewTest)

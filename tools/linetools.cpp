@@ -1,5 +1,6 @@
 #include "tools/linetools.h"
 
+#include "text/linebreaks.h"
 #include "text/stringkit.h"
 #include "tools/textscan.h"
 
@@ -70,7 +71,7 @@ QString revLines(const QString &sIn)
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
     for (qsizetype pieceEnd = end;;) {
-        const qsizetype lf = scan::lastOf(p, begin, pieceEnd, u'\n'); // begin - 1: the first piece
+        const qsizetype lf = findLastOf(p, begin, pieceEnd, u'\n'); // begin - 1: the first piece
         w += scan::copyDroppingCr(p + lf + 1, pieceEnd - lf - 1, o + w, crs == 0);
         o[w++] = u'\r';
         o[w++] = u'\n';
