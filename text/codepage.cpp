@@ -75,10 +75,15 @@ QChar charFromAnsi(uchar byte)
 
 QByteArray toAnsi(const QString &text)
 {
-    const auto &from = tables().fromUnicode;
     QByteArray out(text.size(), Qt::Uninitialized);
-    char *dst = out.data();
-    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    out.truncate(toAnsiInto(text, out.data()));
+    return out;
+}
+
+qsizetype toAnsiInto(QStringView text, char *dst)
+{
+    const auto &from = tables().fromUnicode;
+    const char16_t *src = text.utf16();
     const qsizetype n = text.size();
     qsizetype written = 0;
     for (qsizetype i = 0; i < n;) {
@@ -109,8 +114,7 @@ QByteArray toAnsi(const QString &text)
         dst[written++] = char(from[u]);
         ++i;
     }
-    out.truncate(written);
-    return out;
+    return written;
 }
 
 QString fromAnsi(QByteArrayView bytes)
@@ -207,15 +211,11 @@ bool mapAsciiLanes(const AsciiCase &m, const char16_t *s, char16_t *d)
 }
 #endif
 
+// Each character is read before its place is written, so `dst` may be `src`.
 template <typename Map>
-QString mapCase(QString text, const CaseTable &table, const AsciiCase &ascii, Map map)
+void mapCaseInto(const char16_t *src, qsizetype n, char16_t *dst, const CaseTable &table,
+                 const AsciiCase &ascii, Map map)
 {
-    const qsizetype n = text.size();
-    // Each character is read before its place is written, so the only copy
-    // of a text can be mapped where it stands.
-    QString out;
-    const char16_t *src = takeOrAllocate(text, out);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     constexpr qsizetype lanes = 8;
     for (qsizetype i = 0; i < n;) {
 #if defined(__SSE2__)
@@ -243,21 +243,49 @@ QString mapCase(QString text, const CaseTable &table, const AsciiCase &ascii, Ma
             }
         }
     }
+}
+
+const CaseTable &lowerTable()
+{
+    static const CaseTable table = makeCaseTable(lowerOf);
+    return table;
+}
+
+const CaseTable &upperTable()
+{
+    static const CaseTable table = makeCaseTable(upperOf);
+    return table;
+}
+
+// The only copy of a text is mapped where it stands.
+template <typename Into> QString mapCase(QString text, Into into)
+{
+    QString out;
+    const char16_t *src = takeOrAllocate(text, out);
+    into(QStringView(src, out.size()), reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 
 } // namespace
 
+void lowerCaseInto(QStringView text, char16_t *dst)
+{
+    mapCaseInto(text.utf16(), text.size(), dst, lowerTable(), asciiLower, lowerOf);
+}
+
+void upperCaseInto(QStringView text, char16_t *dst)
+{
+    mapCaseInto(text.utf16(), text.size(), dst, upperTable(), asciiUpper, upperOf);
+}
+
 QString lowerCase(QString text)
 {
-    static const CaseTable table = makeCaseTable(lowerOf);
-    return mapCase(std::move(text), table, asciiLower, lowerOf);
+    return mapCase(std::move(text), lowerCaseInto);
 }
 
 QString upperCase(QString text)
 {
-    static const CaseTable table = makeCaseTable(upperOf);
-    return mapCase(std::move(text), table, asciiUpper, upperOf);
+    return mapCase(std::move(text), upperCaseInto);
 }
 
 } // namespace vorlix
