@@ -334,7 +334,7 @@ void MainWindowTest::settleWorker()
 {
     auto *worker = window->findChild<ConversionWorker *>();
     QVERIFY(worker);
-    QTRY_VERIFY(!worker->anyRunning());
+    QTRY_VERIFY(!window->isConverting() && !worker->anyRunning());
     QCoreApplication::processEvents();
     QVERIFY(!window->isConverting());
 }
