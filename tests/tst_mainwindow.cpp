@@ -1,5 +1,7 @@
+#include "app/commandline.h"
 #include "app/desktopidentity.h"
 #include "app/mainwindow.h"
+#include "app/messagefilter.h"
 #include "app/pane.h"
 #include "app/paneedit.h"
 #include "app/paneview.h"
@@ -15,6 +17,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -190,6 +193,13 @@ private Q_SLOTS:
     void undoInReadOnlyPaneDoesNothing();
     void pasteThatCannotBeHeldIsRefusedWhole();
     void resultThatCannotBeShownKeepsTheOutput();
+    void helpAndVersionPrintAndEnd_data();
+    void helpAndVersionPrintAndEnd();
+    void otherArgumentsOpenTheWindow_data();
+    void otherArgumentsOpenTheWindow();
+    void fontScriptNotesAreDropped_data();
+    void fontScriptNotesAreDropped();
+    void otherMessagesPassTheFilter();
 
 private:
     void selectFormat(Format format);
@@ -1098,6 +1108,136 @@ void MainWindowTest::resultThatCannotBeShownKeepsTheOutput()
     QCOMPARE(messages, QStringList{QStringLiteral("Vorlix: There is not enough memory to show the "
                                                   "result. The output pane is as it was.")});
 #endif
+}
+
+void MainWindowTest::helpAndVersionPrintAndEnd_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("printed"); // the whole output, or its first line
+    QTest::newRow("--version") << QStringList{"--version"} << "vorlix 0.0.11\n";
+    QTest::newRow("--help") << QStringList{"--help"} << "Usage: vorlix [TOOLKIT OPTION]...\n";
+    QTest::newRow("after a toolkit option")
+        << QStringList{"-platform", "xcb", "--version"} << "vorlix 0.0.11\n";
+    QTest::newRow("first one decides")
+        << QStringList{"--help", "--version"} << "Usage: vorlix [TOOLKIT OPTION]...\n";
+}
+
+// Answered without a display: with none to be had, starting the toolkit
+// would abort the program.
+void MainWindowTest::helpAndVersionPrintAndEnd()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, printed);
+    const QString app = qEnvironmentVariable("VORLIX_APP");
+    QVERIFY2(!app.isEmpty(), "VORLIX_APP is not set");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(app, arguments);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (printed.startsWith(u"Usage")) {
+        QCOMPARE(out.left(printed.size()), printed);
+        QVERIFY(out.contains(u"--version"));
+        QVERIFY(out.endsWith(u'\n'));
+    } else {
+        QCOMPARE(out, printed);
+    }
+    // The version is the caption's.
+    QVERIFY(window->windowTitle().startsWith(u"Vorlix v0.0.11 "));
+}
+
+void MainWindowTest::otherArgumentsOpenTheWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("request");
+    using R = StartRequest;
+    QTest::newRow("none") << QStringList{} << int(R::OpenWindow);
+    QTest::newRow("toolkit option") << QStringList{"-platform", "xcb"} << int(R::OpenWindow);
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << int(R::OpenWindow);
+    QTest::newRow("a file name") << QStringList{"notes.txt"} << int(R::OpenWindow);
+    QTest::newRow("short -h") << QStringList{"-h"} << int(R::OpenWindow);
+    QTest::newRow("--help=x") << QStringList{"--help=x"} << int(R::OpenWindow);
+    QTest::newRow("--help") << QStringList{"--help"} << int(R::Help);
+    QTest::newRow("--version later") << QStringList{"a", "--version"} << int(R::Version);
+}
+
+void MainWindowTest::otherArgumentsOpenTheWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, request);
+    std::vector<QByteArray> bytes = {QByteArrayLiteral("vorlix")};
+    for (const QString &a : arguments)
+        bytes.push_back(a.toUtf8());
+    std::vector<const char *> argv;
+    for (const QByteArray &b : bytes)
+        argv.push_back(b.constData());
+    argv.push_back(nullptr);
+    QCOMPARE(int(startRequest(int(bytes.size()), argv.data())), request);
+}
+
+void MainWindowTest::fontScriptNotesAreDropped_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("dropped");
+    const QString note =
+        QStringLiteral("  OpenType support missing for \"DejaVu Sans\", script 32");
+    QTest::newRow("the note") << int(QtWarningMsg) << QByteArray("default") << note << true;
+    QTest::newRow("unnamed font") << int(QtWarningMsg) << QByteArray("default")
+                                  << QStringLiteral(
+                                         "  OpenType support missing for \"\", script 11")
+                                  << true;
+    QTest::newRow("as information") << int(QtInfoMsg) << QByteArray("default") << note << false;
+    QTest::newRow("as critical") << int(QtCriticalMsg) << QByteArray("default") << note << false;
+    QTest::newRow("other category")
+        << int(QtWarningMsg) << QByteArray("qt.qpa.fonts") << note << false;
+    QTest::newRow("other warning")
+        << int(QtWarningMsg) << QByteArray("default")
+        << QStringLiteral("QPainter::begin: Paint device returned engine == 0") << false;
+    QTest::newRow("quoting the note")
+        << int(QtWarningMsg) << QByteArray("default")
+        << QStringLiteral("Could not load: OpenType support missing for \"X\", script 1") << false;
+}
+
+void MainWindowTest::fontScriptNotesAreDropped()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, category);
+    QFETCH(QString, message);
+    QFETCH(bool, dropped);
+    QCOMPARE(isFontScriptNote(QtMsgType(type), category.constData(), message), dropped);
+}
+
+namespace {
+QStringList passedOn;
+void recordPassedOn(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    passedOn << message;
+}
+} // namespace
+
+// Installed, the filter drops the note and hands everything else to the
+// handler that was in place.
+void MainWindowTest::otherMessagesPassTheFilter()
+{
+    passedOn.clear();
+    const QtMessageHandler before = qInstallMessageHandler(&recordPassedOn);
+    dropFontScriptNotes();
+    qWarning("  OpenType support missing for \"DejaVu Sans Mono\", script 32");
+    qWarning("a warning of our own");
+    qInfo("  OpenType support missing for \"DejaVu Sans Mono\", script 32");
+    qInstallMessageHandler(before);
+    QCOMPARE(passedOn,
+             QStringList({QStringLiteral("a warning of our own"),
+                          QStringLiteral("  OpenType support missing for \"DejaVu Sans Mono\", "
+                                         "script 32")}));
 }
 
 QTEST_MAIN(MainWindowTest)
