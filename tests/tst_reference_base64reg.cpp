@@ -369,6 +369,8 @@ private Q_SLOTS:
     void decodeEscapedAgainstReference();
     void encodeEscapedAgainstReference();
     void otherAlphabetsAgainstReference();
+    void blockEdgesAgainstReference_data();
+    void blockEdgesAgainstReference();
 
     void regHexExamples_data();
     void regHexExamples();
@@ -584,6 +586,45 @@ void ReferenceBase64RegTest::otherAlphabetsAgainstReference()
             QCOMPARE(visible(b64DecodeEscaped(base64, escape, {})),
                      visible(refDecodeEscaped(base64, escape)));
         }
+    }
+}
+
+// Decoding drops white space and escaping copies plain ASCII sixteen units at
+// a time: texts of 15 to 17 and 31 to 33 units with one other character at
+// each edge of those blocks.
+void ReferenceBase64RegTest::blockEdgesAgainstReference_data()
+{
+    QTest::addColumn<QString>("text");
+    const QList<QPair<const char *, QString>> others = {
+        {"space", QStringLiteral(" ")},     {"CR LF", QStringLiteral("\r\n")},
+        {"TAB", QStringLiteral("\t")},      {"backslash", QStringLiteral("\\")},
+        {"escape", QStringLiteral("\\7F")}, {"e acute", QStringLiteral("\u00e9")},
+        {"euro", QStringLiteral("\u20ac")}, {"emoji pair", QStringLiteral("\U0001F600")},
+        {"lone low surrogate", ch(0xDC00)}, {"NUL", ch(0)},
+    };
+    const QString letters = QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldY");
+    for (const auto &[name, other] : others) {
+        for (const int size : {15, 16, 17, 31, 32, 33}) {
+            for (const int at : {0, 7, 8, 14, 15, 16, size - 1}) {
+                if (at + other.size() > size)
+                    continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2 of %3")
+                                             .arg(QLatin1StringView(name))
+                                             .arg(at)
+                                             .arg(size)))
+                    << letters.left(at) + other + letters.mid(at, size - at - other.size());
+            }
+        }
+    }
+}
+
+void ReferenceBase64RegTest::blockEdgesAgainstReference()
+{
+    QFETCH(QString, text);
+    QCOMPARE(visible(b64EncodeEscaped(text)), visible(refEncodeEscaped(text)));
+    for (const bool escape : {true, false}) {
+        QCOMPARE(visible(b64DecodeEscaped(text, escape, {})),
+                 visible(refDecodeEscaped(text, escape)));
     }
 }
 

@@ -1,14 +1,11 @@
 #include "text/codepage.h"
 
 #include "text/asciiblock.h"
+#include "text/simd.h"
 #include "text/stringkit.h"
 
 #include <algorithm>
 #include <array>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vorlix {
 
@@ -195,18 +192,17 @@ template <typename Map> CaseTable makeCaseTable(Map map)
     return t;
 }
 
-#if defined(__SSE2__)
+#if VORLIX_SIMD
 // Maps the eight units at `s` to `d` when all of them are ASCII.
 bool mapAsciiLanes(const AsciiCase &m, const char16_t *s, char16_t *d)
 {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(qint16(0xFF80)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+    using namespace simd;
+    const Lanes v = load(s);
+    if (byteMask(isAscii(v)) != 0xFFFF)
         return false;
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(qint16(m.first - 1))),
-                                         _mm_cmplt_epi16(v, _mm_set1_epi16(qint16(m.last + 1))));
-    const __m128i shifted = _mm_add_epi16(v, _mm_and_si128(letter, _mm_set1_epi16(m.shift)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), shifted);
+    const Lanes letter = both(greaterSigned(v, splat(char16_t(m.first - 1))),
+                              lessSigned(v, splat(char16_t(m.last + 1))));
+    store(d, add(v, both(letter, splat(char16_t(m.shift)))));
     return true;
 }
 #endif
@@ -218,7 +214,7 @@ void mapCaseInto(const char16_t *src, qsizetype n, char16_t *dst, const CaseTabl
 {
     constexpr qsizetype lanes = 8;
     for (qsizetype i = 0; i < n;) {
-#if defined(__SSE2__)
+#if VORLIX_SIMD
         if (i + lanes <= n && mapAsciiLanes(ascii, src + i, dst + i)) {
             i += lanes;
             continue;
