@@ -28,6 +28,8 @@ public:
     // Replaces the whole text and forgets the edit history, emitting nothing:
     // for a pane that becomes the input with the text it already shows.
     void resetText(const QString &text);
+    // The undo and redo steps, read-only (what they hold, for a bound on it).
+    const EditHistory &history() const { return m_history; }
 
     // The exact text between two display positions of the document.
     QString textBetween(int displayFrom, int displayTo) const;
@@ -85,6 +87,8 @@ private:
     void showDisplay(int start, int end, const QString &display);
     void showWhole(const QString &text);
     void replayEdit(bool undo);
+    void deleteKey(QKeyEvent *e, bool forward);
+    void recutAroundCaret(bool crossed);
     void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
     void spliceWhole(int displayFrom, int displayTo, const QMimeData *source);
     void moveSelection(int selFrom, int selTo, int at);
