@@ -1,5 +1,8 @@
 #include "text/utf8stream.h"
 
+#include "text/asciiblock.h"
+#include "text/simd.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -9,10 +12,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vorlix {
 
@@ -57,17 +56,16 @@ qsizetype decodePiece(const uchar *s, qsizetype n, char16_t *dst, qsizetype &use
     char16_t *d = dst;
     qsizetype i = 0;
     while (i < n) {
-#if defined(__SSE2__)
+#if VORLIX_SIMD
         // ASCII sixteen at a time. d - dst never passes i, so sixteen units
         // always fit, whatever part of them counts. A run of other
         // characters skips the lanes until the next ASCII byte.
         while (i + 16 <= n && s[i] < 0x80) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            const int high = _mm_movemask_epi8(v);
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(v, zero));
-            const int ascii = high == 0 ? 16 : __builtin_ctz(unsigned(high));
+            const simd::Lanes v = simd::loadBytes(reinterpret_cast<const char *>(s + i));
+            const unsigned high = simd::highBits(v);
+            simd::store(d, simd::widenLow(v));
+            simd::store(d + 8, simd::widenHigh(v));
+            const int ascii = high == 0 ? 16 : __builtin_ctz(high);
             d += ascii;
             i += ascii;
             if (high != 0)
@@ -142,27 +140,18 @@ qsizetype encodePiece(const char16_t *s, qsizetype n, uchar *dst)
     uchar *d = dst;
     qsizetype i = 0;
     while (i < n) {
-#if defined(__SSE2__)
         // ASCII sixteen units at a time; all sixteen are stored, the ones up
         // to the first other character count.
-        while (i + 16 <= n) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
-            const __m128i nonAscii = _mm_set1_epi16(qint16(0xFF80));
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, nonAscii), zero);
-            const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, nonAscii), zero);
-            const auto mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(a, b));
-            const int ascii = mask == 0xFFFF ? 16 : __builtin_ctz(~mask);
-            d += ascii;
-            i += ascii;
-            if (ascii < 16)
+        while (i + ascii::block <= n) {
+            const qsizetype plain = ascii::plainPrefix(s + i);
+            ascii::packBlock(s + i, reinterpret_cast<char *>(d));
+            d += plain;
+            i += plain;
+            if (plain < ascii::block)
                 break;
         }
         if (i >= n)
             break;
-#endif
         const char16_t u = s[i];
         if (u < 0x80) {
             *d++ = uchar(u);
