@@ -15,3 +15,8 @@ QT_QPA_PLATFORM=offscreen ctest --preset default -j "$(nproc)"
 cmake --preset asan -DCMAKE_COMPILE_WARNING_AS_ERROR="${VORLIX_WERROR:-ON}" >/dev/null
 cmake --build --preset asan
 QT_QPA_PLATFORM=offscreen ctest --preset asan -j "$(nproc)"
+# The plain branch beside every vector loop (VORLIX_NO_SIMD): the core
+# libraries and the tests that need no window, at -O1.
+cmake --preset nosimd -DCMAKE_COMPILE_WARNING_AS_ERROR="${VORLIX_WERROR:-ON}" >/dev/null
+cmake --build --preset nosimd
+QT_QPA_PLATFORM=offscreen ctest --preset nosimd -j "$(nproc)"

@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <new>
 
 namespace vorlix {
@@ -87,12 +88,9 @@ void PaneEdit::setText(const QString &text)
     settleTyping();
     if (text == m_text)
         return;
-    // What a conversion writes into the output pane is not the user's edit.
-    if (isReadOnly())
-        m_history.clear();
-    else if (!m_replaying)
+    if (!m_replaying)
         m_history.recordStep({0, m_text, text});
-    showText(text);
+    showWhole(text);
     Q_EMIT changed();
 }
 
@@ -101,12 +99,6 @@ void PaneEdit::resetText(const QString &text)
     settleTyping();
     m_history.clear();
     if (text != m_text)
-        showWhole(text);
-}
-
-void PaneEdit::showText(const QString &text)
-{
-    if (!replaceChangedLines(text))
         showWhole(text);
 }
 
@@ -125,58 +117,6 @@ void PaneEdit::showWhole(const QString &text)
     c.movePosition(QTextCursor::Start);
     setTextCursor(c);
     m_longFrom = m_longTo = -1;
-}
-
-// A conversion run on every keystroke mostly changes a little of a large
-// result: replace only the display lines that differ, so the pane stays quick
-// and keeps its scroll position. False when a whole new display is cheaper.
-bool PaneEdit::replaceChangedLines(const QString &text)
-{
-    constexpr qsizetype smallText = 1 << 16;
-    const qsizetype oldSize = m_text.size();
-    const qsizetype newSize = text.size();
-    if (oldSize < smallText || newSize == 0 || m_longFrom >= 0)
-        return false;
-    const QChar *was = m_text.constData();
-    const QChar *now = text.constData();
-    const qsizetype common = qMin(oldSize, newSize);
-    qsizetype prefix = 0;
-    while (prefix < common && was[prefix] == now[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < common - prefix && was[oldSize - 1 - suffix] == now[newSize - 1 - suffix])
-        ++suffix;
-
-    // The lines from the one holding the first changed character to the one
-    // whose shown characters reach past the last; a change inside a line
-    // break takes the next line too, since the last line's break stays.
-    const qsizetype lastLine = qsizetype(m_blocks.size()) - 1;
-    qsizetype first = 0;
-    qsizetype firstStart = 0;
-    auto lineEnd = [this](qsizetype line, qsizetype start) {
-        return start + m_blocks[size_t(line)].length;
-    };
-    auto nextStart = [this](qsizetype line, qsizetype start) {
-        return start + m_blocks[size_t(line)].length + breakLength(m_blocks[size_t(line)].brk);
-    };
-    while (first < lastLine && nextStart(first, firstStart) <= prefix) {
-        firstStart = nextStart(first, firstStart);
-        ++first;
-    }
-    const qsizetype changedEnd = oldSize - suffix;
-    qsizetype last = first;
-    qsizetype lastStart = firstStart;
-    while (last < lastLine && lineEnd(last, lastStart) < changedEnd) {
-        lastStart = nextStart(last, lastStart);
-        ++last;
-    }
-    const qsizetype oldEnd = lineEnd(last, lastStart);
-    if (oldEnd - firstStart > oldSize / 2)
-        return false;
-    const qsizetype newEnd = oldEnd + (newSize - oldSize);
-    replaceBlocks(first, last, text.sliced(firstStart, newEnd - firstStart), -1);
-    m_text = text;
-    return true;
 }
 
 PaneEdit::Location PaneEdit::locate(int displayPos) const
@@ -285,10 +225,24 @@ QString PaneEdit::oldDisplay(int from, int length) const
     return out;
 }
 
+// The document reports a change after it is made: what it showed before
+// comes from the block cache, the removed text's breaks count 0 (soft), 1 or 2
+// characters, and the added text's breaks become CR LF.
 void PaneEdit::onContentsChange(int position, int removed, int added)
 {
     if (m_applying)
         return;
+    const DisplayChange change = displayChange(position, removed, added);
+    if (change.removed == 0 && change.added.isEmpty())
+        return;
+    const Location from = locate(change.position);
+    const Location to = advance(from, change.removed);
+    const QString exact = replaceCachedBlocks(from, to, change.added);
+    spliceTyped(from.textPos, to.textPos - from.textPos, exact);
+}
+
+PaneEdit::DisplayChange PaneEdit::displayChange(int position, int removed, int added) const
+{
     // A change that reaches the end (Qt sets the block format of an empty last
     // line before it inserts there) counts the document's closing paragraph
     // separator, which is no character of the display.
@@ -296,51 +250,42 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
     const int oldEnd = end - added + removed;
     added = qMin(added, end - position);
     removed = qMin(removed, oldEnd - position);
-    QString newDisplay = documentText(position, added);
+    const QString now = documentText(position, added);
     const QString old = oldDisplay(position, removed);
     // The document may report more than it changed; keep only the difference.
-    qsizetype prefix = 0;
-    const qsizetype common = qMin(old.size(), newDisplay.size());
-    while (prefix < common && old[prefix] == newDisplay[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < common - prefix &&
-           old[old.size() - 1 - suffix] == newDisplay[newDisplay.size() - 1 - suffix])
-        ++suffix;
-    position += int(prefix);
-    removed = int(old.size() - prefix - suffix);
-    newDisplay = newDisplay.sliced(prefix, newDisplay.size() - prefix - suffix);
-    if (removed == 0 && newDisplay.isEmpty())
-        return;
+    const Difference d = difference(old, now);
+    return {position + int(d.prefix), int(old.size() - d.prefix - d.suffix),
+            now.sliced(d.prefix, now.size() - d.prefix - d.suffix)};
+}
 
-    // Where the removed range starts and ends in the old blocks.
-    const Location from = locate(position);
-    qsizetype endBlock = from.block;
-    qsizetype endOffset = from.offset;
-    qsizetype endText = from.textPos;
+// Where the display range of `length` that starts at `at` ends, in the blocks.
+PaneEdit::Location PaneEdit::advance(Location at, qsizetype length) const
+{
     const qsizetype lastBlock = qsizetype(m_blocks.size()) - 1;
-    for (qsizetype left = removed; left > 0;) {
-        const DisplayBlock &b = m_blocks[size_t(endBlock)];
-        const qsizetype inBlock = b.length - endOffset;
-        if (left <= inBlock || endBlock == lastBlock) {
-            const qsizetype step = qMin(left, inBlock);
-            endOffset += step;
-            endText += step;
-            break;
+    while (length > 0) {
+        const DisplayBlock &b = m_blocks[size_t(at.block)];
+        const qsizetype inBlock = b.length - at.offset;
+        if (length <= inBlock || at.block == lastBlock) {
+            const qsizetype step = qMin(length, inBlock);
+            return {at.block, at.offset + step, at.textPos + step};
         }
-        left -= inBlock + 1;
-        endText += inBlock + breakLength(b.brk);
-        endOffset = 0;
-        ++endBlock;
+        length -= inBlock + 1;
+        at = {at.block + 1, 0, at.textPos + inBlock + breakLength(b.brk)};
     }
+    return at;
+}
 
-    // A line break the user typed or pasted is CR LF; the last new block ends
-    // with the break of the last old block it replaces.
+// The blocks from..to become those of `added`, a display text; returns its
+// exact text. A line break the user typed or pasted is CR LF; the last new
+// block ends with the break of the last old block it replaces.
+QString PaneEdit::replaceCachedBlocks(const Location &from, const Location &to,
+                                      const QString &added)
+{
     QString exact;
-    exact.reserve(newDisplay.size() + 16);
+    exact.reserve(added.size() + 16);
     std::vector<DisplayBlock> blocks;
     qint32 length = qint32(from.offset);
-    for (QChar c : std::as_const(newDisplay)) {
+    for (QChar c : added) {
         if (c == blockSeparator || c == lineSeparator) {
             exact.append(u"\r\n");
             blocks.push_back({length, Break::CrLf, c == lineSeparator});
@@ -350,16 +295,16 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
             ++length;
         }
     }
-    const DisplayBlock &lastOld = m_blocks[size_t(endBlock)];
-    blocks.push_back({qint32(length + lastOld.length - endOffset), lastOld.brk, lastOld.joined});
+    const DisplayBlock &lastOld = m_blocks[size_t(to.block)];
+    blocks.push_back({qint32(length + lastOld.length - to.offset), lastOld.brk, lastOld.joined});
 
     blocksChangeFrom(from.block);
-    m_blocks.erase(m_blocks.begin() + from.block, m_blocks.begin() + endBlock + 1);
+    m_blocks.erase(m_blocks.begin() + from.block, m_blocks.begin() + to.block + 1);
     m_blocks.insert(m_blocks.begin() + from.block, blocks.begin(), blocks.end());
 
-    bool tooLong = false;
-    for (const DisplayBlock &b : blocks)
-        tooLong = tooLong || b.length > maxBlockLength;
+    const bool tooLong = std::any_of(blocks.begin(), blocks.end(), [](const DisplayBlock &b) {
+        return b.length > maxBlockLength;
+    });
     if (tooLong) {
         const qsizetype first = from.block;
         const qsizetype lastNew = from.block + qsizetype(blocks.size()) - 1;
@@ -367,23 +312,28 @@ void PaneEdit::onContentsChange(int position, int removed, int added)
         m_longTo = qMax(m_longTo, lastNew);
         QMetaObject::invokeMethod(this, &PaneEdit::splitLongBlocks, Qt::QueuedConnection);
     }
+    return exact;
+}
 
-    const qsizetype removedText = endText - from.textPos;
-    if (removedText == 0 && exact.isEmpty())
+// Puts `exact` in place of `removed` characters at `pos` of the exact text,
+// as the user typed it.
+void PaneEdit::spliceTyped(qsizetype pos, qsizetype removed, const QString &exact)
+{
+    if (removed == 0 && exact.isEmpty())
         return; // only soft breaks went
-    if (removedText == 0 && (m_typedAt < 0 || from.textPos == m_typedAt + m_typed.size())) {
-        m_history.record({from.textPos, QString(), exact});
+    if (removed == 0 && (m_typedAt < 0 || pos == m_typedAt + m_typed.size())) {
+        m_history.record({pos, QString(), exact});
         if (m_typedAt < 0)
-            m_typedAt = from.textPos;
+            m_typedAt = pos;
         m_typed.append(exact);
         Q_EMIT changed();
         return;
     }
     settleTyping();
-    if (QStringView(m_text).sliced(from.textPos, removedText) == exact)
+    if (QStringView(m_text).sliced(pos, removed) == exact)
         return;
-    m_history.record({from.textPos, m_text.sliced(from.textPos, removedText), exact});
-    m_text.replace(from.textPos, removedText, exact);
+    m_history.record({pos, m_text.sliced(pos, removed), exact});
+    m_text.replace(pos, removed, exact);
     Q_EMIT changed();
 }
 
@@ -488,7 +438,7 @@ bool PaneEdit::canInsertFromMimeData(const QMimeData *source) const
 
 void PaneEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (isReadOnly() || !source->hasText())
+    if (!source->hasText())
         return;
     const QTextCursor c = textCursor();
     spliceWhole(c.selectionStart(), c.selectionEnd(), source);
@@ -541,7 +491,7 @@ void PaneEdit::splice(int displayFrom, int displayTo, const QString &exact, qsiz
 void PaneEdit::dropEvent(QDropEvent *e)
 {
     const QMimeData *data = e->mimeData();
-    if (isReadOnly() || !data->hasText()) {
+    if (!data->hasText()) {
         e->ignore();
         return;
     }
@@ -574,25 +524,81 @@ void PaneEdit::moveSelection(int selFrom, int selTo, int at)
 void PaneEdit::keyPressEvent(QKeyEvent *e)
 {
     if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
-        if (!isReadOnly())
-            replayEdit(e->matches(QKeySequence::Undo));
+        replayEdit(e->matches(QKeySequence::Undo));
         e->accept();
         return;
     }
     // Tab moves the focus; Ctrl+Tab is how a TAB is typed.
     if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::ControlModifier) {
-        if (!isReadOnly()) {
-            QTextCursor c = textCursor();
-            c.insertText(QStringLiteral("\t"));
-            setTextCursor(c);
-            splitLongBlocks();
-        }
+        QTextCursor c = textCursor();
+        c.insertText(QStringLiteral("\t"));
+        setTextCursor(c);
+        splitLongBlocks();
         e->accept();
+        return;
+    }
+    const bool backspace =
+        (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) ||
+        e->matches(QKeySequence::DeleteStartOfWord);
+    if (backspace || e->matches(QKeySequence::Delete) ||
+        e->matches(QKeySequence::DeleteEndOfWord)) {
+        deleteKey(e, !backspace);
         return;
     }
     // A block that grew past the limit is cut by the call queued when it
     // grew: after the keys already waiting, so a burst of keys cuts it once.
     QPlainTextEdit::keyPressEvent(e);
+}
+
+// A soft break is no character: Delete and Backspace next to one (or with
+// only soft breaks selected) act on the character beyond it, and the lines
+// it joins are cut afresh, so the cut can not bring back what the key took.
+void PaneEdit::deleteKey(QKeyEvent *e, bool forward)
+{
+    QTextCursor c = textCursor();
+    if (c.hasSelection() && textBetween(c.selectionStart(), c.selectionEnd()).isEmpty())
+        c.setPosition(forward ? c.selectionStart() : c.selectionEnd());
+    bool crossed = false;
+    if (!c.hasSelection()) {
+        const Location at = locate(c.position());
+        const DisplayBlock &b = m_blocks[size_t(at.block)];
+        if (forward && at.offset == b.length && b.brk == Break::Soft) {
+            c.setPosition(c.position() + 1);
+            crossed = true;
+        } else if (!forward && at.offset == 0 && at.block > 0 &&
+                   m_blocks[size_t(at.block - 1)].brk == Break::Soft) {
+            c.setPosition(c.position() - 1);
+            crossed = true;
+        }
+    }
+    setTextCursor(c);
+    QPlainTextEdit::keyPressEvent(e);
+    recutAroundCaret(crossed);
+}
+
+// Cuts the display lines that soft breaks join to the caret's line afresh
+// when they need it: after a key crossed a soft break, or when they fit in
+// fewer lines (what was left beside a soft break shows as a short line).
+void PaneEdit::recutAroundCaret(bool crossed)
+{
+    const Location at = locate(textCursor().position());
+    qsizetype first = at.block;
+    qsizetype last = at.block;
+    const qsizetype lastBlock = qsizetype(m_blocks.size()) - 1;
+    if (first > 0 && m_blocks[size_t(first - 1)].brk == Break::Soft)
+        --first;
+    if (last < lastBlock && m_blocks[size_t(last)].brk == Break::Soft)
+        ++last;
+    qsizetype length = 0;
+    for (qsizetype i = first; i <= last; ++i)
+        length += m_blocks[size_t(i)].length;
+    const qsizetype lines = last - first + 1;
+    if (lines == 1 || (!crossed && length > (lines - 1) * maxBlockLength))
+        return;
+    qsizetype start = at.textPos - at.offset;
+    if (first < at.block)
+        start -= m_blocks[size_t(first)].length; // a soft break holds no character
+    replaceBlocks(first, last, exactSlice(start, length), int(at.textPos - start));
 }
 
 // Takes back the last edit (undo) or makes the last taken-back edit again.
@@ -606,7 +612,7 @@ void PaneEdit::replayEdit(bool undo)
     const qsizetype taken = undo ? edit->inserted.size() : edit->removed.size();
     m_replaying = true;
     if (edit->pos == 0 && taken == m_text.size()) {
-        showText(put);
+        showWhole(put);
         QTextCursor c = textCursor();
         c.setPosition(displayPosition(put.size()));
         setTextCursor(c);
@@ -624,17 +630,12 @@ void PaneEdit::contextMenuEvent(QContextMenuEvent *e)
         const bool undo = action->objectName() == u"edit-undo";
         if (!undo && action->objectName() != u"edit-redo")
             continue;
-        action->setEnabled(!isReadOnly() && (undo ? m_history.canUndo() : m_history.canRedo()));
+        action->setEnabled(undo ? m_history.canUndo() : m_history.canRedo());
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         connect(action, &QAction::triggered, this, [this, undo] { replayEdit(undo); });
     }
     menu->exec(e->globalPos());
     delete menu;
-}
-
-void PaneEdit::inputMethodEvent(QInputMethodEvent *e)
-{
-    QPlainTextEdit::inputMethodEvent(e);
 }
 
 } // namespace vorlix

@@ -9,9 +9,9 @@
 
 namespace vorlix {
 
-// A text pane that owns its exact text. The editor's document only displays
-// it (see panetext.h); user edits are spliced into the exact text, copy and
-// drag hand out the exact text of the selection. No line wrapping.
+// The input pane's editor: it owns its exact text. The editor's document only
+// displays it (see panetext.h); user edits are spliced into the exact text,
+// copy and drag hand out the exact text of the selection. No line wrapping.
 class PaneEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -49,7 +49,6 @@ protected:
     void dropEvent(QDropEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
-    void inputMethodEvent(QInputMethodEvent *e) override;
 
 private:
     struct Location
@@ -59,7 +58,20 @@ private:
         qsizetype textPos;
     };
 
+    // A change of the display as the document reports it, less what it
+    // reports unchanged.
+    struct DisplayChange
+    {
+        int position;
+        int removed;
+        QString added;
+    };
+
     void onContentsChange(int position, int removed, int added);
+    DisplayChange displayChange(int position, int removed, int added) const;
+    Location advance(Location at, qsizetype length) const;
+    QString replaceCachedBlocks(const Location &from, const Location &to, const QString &added);
+    void spliceTyped(qsizetype pos, qsizetype removed, const QString &exact);
     void settleTyping() const;
     // [from, from + length) of the exact text, typed characters included.
     QString exactSlice(qsizetype from, qsizetype length) const;
@@ -71,10 +83,10 @@ private:
     QString oldDisplay(int from, int length) const;
     void replaceBlocks(qsizetype first, qsizetype last, const QString &exact, int caretTextOffset);
     void showDisplay(int start, int end, const QString &display);
-    void showText(const QString &text);
     void showWhole(const QString &text);
     void replayEdit(bool undo);
-    bool replaceChangedLines(const QString &text);
+    void deleteKey(QKeyEvent *e, bool forward);
+    void recutAroundCaret(bool crossed);
     void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
     void spliceWhole(int displayFrom, int displayTo, const QMimeData *source);
     void moveSelection(int selFrom, int selTo, int at);

@@ -1,7 +1,8 @@
 #include "app/paneview.h"
 
+#include "app/accessibleview.h"
+
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -23,96 +24,12 @@ constexpr int margin = 4;
 constexpr qreal tabStop = 80;
 // Wide enough that no display line is ever wrapped.
 constexpr qreal unlimitedWidth = 1e6;
+// Milliseconds from leaving the text area while selecting to the first scroll.
+constexpr int autoScrollFirst = 100;
 
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c.isMark();
-}
-
-// What assistive technology reads of a view: read-only multi-line text with
-// its selection and caret, offsets in characters of the exact text.
-class AccessibleView : public QAccessibleWidget, public QAccessibleTextInterface
-{
-public:
-    explicit AccessibleView(PaneView *view)
-        : QAccessibleWidget(view, QAccessible::EditableText)
-    {}
-
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        s.multiLine = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Value ? view()->text() : QAccessibleWidget::text(t);
-    }
-
-    void selection(int index, int *start, int *end) const override
-    {
-        const bool any = index == 0 && selectionCount() == 1;
-        *start = any ? int(view()->selectionStart()) : 0;
-        *end = any ? int(view()->selectionEnd()) : 0;
-    }
-    int selectionCount() const override
-    {
-        return view()->selectionStart() < view()->selectionEnd() ? 1 : 0;
-    }
-    void addSelection(int start, int end) override { view()->select(start, end); }
-    void removeSelection(int) override
-    {
-        view()->select(view()->caretPosition(), view()->caretPosition());
-    }
-    void setSelection(int, int start, int end) override { view()->select(start, end); }
-    int cursorPosition() const override { return int(view()->caretPosition()); }
-    void setCursorPosition(int position) override { view()->select(position, position); }
-    QString text(int start, int end) const override
-    {
-        const QString &all = view()->text();
-        start = qBound(0, start, int(all.size()));
-        end = qBound(start, end, int(all.size()));
-        return all.mid(start, end - start);
-    }
-    int characterCount() const override { return int(view()->text().size()); }
-    QRect characterRect(int offset) const override
-    {
-        const QRect caret = view()->caretRect(offset);
-        const QRect next = view()->caretRect(offset + 1);
-        const int width = next.top() == caret.top() ? qMax(1, next.left() - caret.left()) : 1;
-        return {view()->viewport()->mapToGlobal(caret.topLeft()), QSize(width, caret.height())};
-    }
-    int offsetAtPoint(const QPoint &point) const override
-    {
-        return int(view()->positionAt(view()->viewport()->mapFromGlobal(point)));
-    }
-    void scrollToSubstring(int start, int) override { view()->showPosition(start); }
-    QString attributes(int offset, int *start, int *end) const override
-    {
-        *start = *end = offset;
-        return {};
-    }
-
-private:
-    PaneView *view() const { return static_cast<PaneView *>(widget()); }
-};
-
-QAccessibleInterface *accessibleView(const QString &className, QObject *object)
-{
-    auto *view = qobject_cast<PaneView *>(object);
-    if (className == u"vorlix::PaneView" && view)
-        return new AccessibleView(view);
-    return nullptr;
 }
 
 } // namespace
@@ -120,11 +37,7 @@ QAccessibleInterface *accessibleView(const QString &className, QObject *object)
 PaneView::PaneView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
-    static const bool accessible = [] {
-        QAccessible::installFactory(accessibleView);
-        return true;
-    }();
-    Q_UNUSED(accessible);
+    installAccessibleView();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -590,6 +503,10 @@ void PaneView::restartBlink()
 
 void PaneView::timerEvent(QTimerEvent *e)
 {
+    if (e->timerId() == m_autoScroll.timerId()) {
+        autoScroll();
+        return;
+    }
     if (e->timerId() != m_blink.timerId()) {
         QAbstractScrollArea::timerEvent(e);
         return;
@@ -648,7 +565,55 @@ void PaneView::mouseMoveEvent(QMouseEvent *e)
         return;
     }
     if (m_selecting)
-        moveCaret(spotAt(e->position().toPoint()), true);
+        dragSelection(e->position().toPoint());
+}
+
+// The selection follows the pointer; held past an edge, the view scrolls on
+// a timer towards it, faster the farther it is, as the editor does.
+void PaneView::dragSelection(QPoint viewportPos)
+{
+    m_dragPos = viewportPos;
+    moveCaret(spotAt(insideViewport(viewportPos)), true);
+    if (viewport()->rect().contains(viewportPos))
+        m_autoScroll.stop();
+    else if (!m_autoScroll.isActive())
+        m_autoScroll.start(autoScrollFirst, this);
+}
+
+void PaneView::autoScroll()
+{
+    const QRect visible = viewport()->rect();
+    const QPoint pos = m_dragPos;
+    const int deltaY = qMax(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
+    const int deltaX = qMax(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
+    const int delta = qMax(deltaX, deltaY);
+    if (delta < 0) {
+        m_autoScroll.stop();
+        return;
+    }
+    const int near = qMax(delta, 7);
+    m_autoScroll.start(4900 / (near * near), this);
+    if (deltaY > 0) {
+        verticalScrollBar()->triggerAction(pos.y() < visible.center().y()
+                                               ? QAbstractSlider::SliderSingleStepSub
+                                               : QAbstractSlider::SliderSingleStepAdd);
+    }
+    if (deltaX > 0) {
+        horizontalScrollBar()->triggerAction(pos.x() < visible.center().x()
+                                                 ? QAbstractSlider::SliderSingleStepSub
+                                                 : QAbstractSlider::SliderSingleStepAdd);
+    }
+    moveCaret(spotAt(insideViewport(pos)), true);
+}
+
+// A point past an edge of the text area taken to that edge: the caret goes
+// to the row and column in sight there, and the timer does the scrolling.
+QPoint PaneView::insideViewport(QPoint viewportPos) const
+{
+    const int lastRow = margin + int((qreal(visibleLines()) - 0.5) * lineHeight());
+    const int right = viewport()->width() - margin - 1;
+    return {qBound(margin, viewportPos.x(), qMax(margin, right)),
+            qBound(margin, viewportPos.y(), qMax(margin, lastRow))};
 }
 
 void PaneView::mouseReleaseEvent(QMouseEvent *e)
@@ -661,6 +626,7 @@ void PaneView::mouseReleaseEvent(QMouseEvent *e)
     }
     if (m_selecting) {
         m_selecting = false;
+        m_autoScroll.stop();
         selectionToPrimary();
     }
 }

@@ -102,6 +102,17 @@ void keyBurst(benchmark::State &state)
     }
 }
 
+PaneView *shownView()
+{
+    static PaneView *view = [] {
+        auto *v = new PaneView;
+        v->resize(645, 137);
+        v->show();
+        return v;
+    }();
+    return view;
+}
+
 // What the output pane does on each keystroke in the input pane: the whole
 // result set again, one character of it different.
 void resultChangesByOne(benchmark::State &state)
@@ -125,7 +136,7 @@ void resultChangesByOne(benchmark::State &state)
                 changed[i] = QChar(char16_t(u'a' + (changed[i].unicode() - u'a' + 1) % 26));
         }
     }
-    PaneEdit *pane = shownPane();
+    PaneView *pane = shownView();
     pane->setText(QString());
     pane->setText(text);
     bool flip = true;
@@ -134,17 +145,6 @@ void resultChangesByOne(benchmark::State &state)
         pane->repaint();
         flip = !flip;
     }
-}
-
-PaneView *shownView()
-{
-    static PaneView *view = [] {
-        auto *v = new PaneView;
-        v->resize(645, 137);
-        v->show();
-        return v;
-    }();
-    return view;
 }
 
 void viewSetAndPaint(benchmark::State &state)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 
 namespace vorlix {
@@ -39,8 +40,55 @@ QString md5Bytes(const QByteArray &bytes, qsizetype first, qsizetype count)
 
 QString textMd5(const QString &whole)
 {
-    const QByteArray bytes = toAnsi(whole);
-    return md5Bytes(bytes, 0, bytes.size());
+    TextMd5Stream stream;
+    QString out;
+    stream.feed(whole, out);
+    stream.finish(out);
+    return out;
+}
+
+void TextMd5Stream::add(QStringView text)
+{
+    // A block small enough to stay in the cache between the code page and
+    // the digest; it never ends inside a pair.
+    constexpr qsizetype block = 16384;
+    std::array<char, block> bytes;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + block);
+        if (end < text.size() && text.at(end - 1).isHighSurrogate())
+            --end;
+        m_digest.add(bytes.data(), toAnsiInto(text.sliced(at, end - at), bytes.data()));
+        at = end;
+    }
+}
+
+void TextMd5Stream::feed(QStringView piece, QString &)
+{
+    if (piece.isEmpty())
+        return;
+    if (m_high != 0) {
+        // With a low surrogate first in this piece it is one character.
+        const char16_t held[2] = {m_high, piece.front().unicode()};
+        const qsizetype units = QChar::isLowSurrogate(held[1]) ? 2 : 1;
+        add(QStringView(held, units));
+        piece = piece.sliced(units - 1);
+        m_high = 0;
+    }
+    if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
+        m_high = piece.back().unicode();
+        piece.chop(1);
+    }
+    add(piece);
+}
+
+void TextMd5Stream::finish(QString &out)
+{
+    if (m_high != 0)
+        add(QStringView(&m_high, 1));
+    m_high = 0;
+    ResultBuffer buffer = freshBuffer();
+    m_digest.writeDigest(buffer.data());
+    out.append(digestText(buffer));
 }
 
 FileDigest md5File(const QByteArray &nativePath, const MDProgress &progress)

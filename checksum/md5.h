@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace vorlix {
 
@@ -15,6 +16,23 @@ QString md5Bytes(const QByteArray &bytes, qsizetype first, qsizetype count);
 // and trailing spaces and CR LF included; a character the page cannot hold is
 // digested as '?'.
 QString textMd5(const QString &whole);
+
+// The same fed in pieces: each piece's code page bytes go into the digest a
+// block at a time (no byte array of the whole text); a high surrogate at the
+// end of a piece waits for the next (with a low surrogate it is one '?').
+// finish appends the 32 digits; feed appends nothing.
+class TextMd5Stream
+{
+public:
+    void feed(QStringView piece, QString &out);
+    void finish(QString &out);
+
+private:
+    void add(QStringView text);
+
+    MDContext m_digest;
+    char16_t m_high = 0; // held back; 0 when none is
+};
 
 struct FileDigest
 {

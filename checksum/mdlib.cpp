@@ -71,12 +71,26 @@ qint64 readSome(int fd, char *into, qint64 size)
 
 } // namespace
 
+MDContext::MDContext()
+    : m_hash(QCryptographicHash::Md5)
+{}
+
+void MDContext::add(const char *data, qsizetype length)
+{
+    if (length > 0)
+        m_hash.addData(QByteArrayView(data, length));
+}
+
+void MDContext::writeDigest(char *result) const
+{
+    vorlix::writeDigest(m_hash, result);
+}
+
 void MDStringFix(const char *data, qsizetype length, char *result)
 {
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (length > 0)
-        hash.addData(QByteArrayView(data, length));
-    writeDigest(hash, result);
+    MDContext context;
+    context.add(data, length);
+    context.writeDigest(result);
 }
 
 MDStatus MDFile(const QByteArray &nativePath, char *result, const MDProgress &progress,

@@ -5,6 +5,7 @@
 // writes them.
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,21 @@ inline constexpr qint64 mdChunkSize = qint64(1) << 20;
 // result[0..31]; nothing else of the buffer is touched. `data` may be null
 // when `length` is 0.
 void MDStringFix(const char *data, qsizetype length, char *result);
+
+// The same for bytes that come a run at a time: the digest of every byte
+// added, in order, as if they had been one buffer.
+class MDContext
+{
+public:
+    MDContext();
+    // `data` may be null when `length` is 0.
+    void add(const char *data, qsizetype length);
+    // Writes the digest of the bytes added so far over result[0..31].
+    void writeDigest(char *result) const;
+
+private:
+    QCryptographicHash m_hash;
+};
 
 enum class MDStatus {
     Ok,

@@ -558,10 +558,9 @@ int run(int argc, char **argv)
 int main(int argc, char *argv[])
 {
     holdClosedStreams();
-    // A conversion's buffers come from huge pages that the heap keeps for
-    // reuse: fresh pages cost more than most conversions.
+    // The heap keeps a conversion's freed buffers for reuse: fresh pages
+    // cost more than most conversions.
     keepFreedMemoryForReuse();
-    reserveHugePages(largeResult - (std::size_t(16) << 20));
     try {
         b64Init(b64StandardAlphabet()); // as the window's start-up does, before any conversion
         return run(argc, argv);

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <concepts>
+#include <memory>
+#include <utility>
+
 namespace vorlix {
 
 // A conversion fed its input in pieces: the converter's own state carried
@@ -15,13 +19,58 @@ public:
 
     // Takes the next piece of the input (a boundary may fall anywhere: inside
     // CR LF, a surrogate pair, an escape, a Base64 quad) and appends to `out`
-    // the part of the result that the input so far decides.
+    // the part of the result that the input so far decides. An empty piece
+    // changes nothing.
     virtual void feed(QStringView piece, QString &out) = 0;
 
     // Ends the input and appends the rest of the result. False when the input
     // was empty under the route's empty-input rule: then there is no result at
-    // all, and feed appended nothing either.
+    // all, and feed appended nothing either. Called once, after the last feed.
     virtual bool finish(QString &out) = 0;
 };
+
+// What the converters below this layer offer: their state carried across
+// pieces, as a value with feed(piece, out) and finish(out). A finish that
+// returns nothing always has a result.
+template <typename S>
+concept PieceState = requires(S s, QStringView piece, QString &out)
+{
+    s.feed(piece, out);
+    s.finish(out);
+};
+
+// A converter's state as a PieceStream.
+template <PieceState S> class PieceStreamOf final : public PieceStream
+{
+public:
+    template <typename... Args>
+    explicit PieceStreamOf(Args &&...args)
+        : m_state(std::forward<Args>(args)...)
+    {}
+
+    void feed(QStringView piece, QString &out) override
+    {
+        if (!piece.isEmpty())
+            m_state.feed(piece, out);
+    }
+
+    bool finish(QString &out) override
+    {
+        if constexpr (std::same_as<decltype(m_state.finish(out)), bool>) {
+            return m_state.finish(out);
+        } else {
+            m_state.finish(out);
+            return true;
+        }
+    }
+
+private:
+    S m_state;
+};
+
+template <PieceState S, typename... Args> std::unique_ptr<PieceStream> makeStream(Args &&...args)
+{
+    return std::make_unique<PieceStreamOf<S>>(std::forward<Args>(args)...);
+}
 
 } // namespace vorlix

@@ -13,6 +13,7 @@
 #include "tools/compare.h"
 #include "tools/linetools.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vorlix {
@@ -47,6 +48,22 @@ RouteResult compareEncode(RouteArgs &&a)
     return {a.other, compText(a.other, a.input)};
 }
 
+// Adapt a converter's state carried across pieces to a route's stream.
+template <typename S> std::unique_ptr<PieceStream> stream(bool, const MessageSink &)
+{
+    return makeStream<S>();
+}
+
+template <typename S> std::unique_ptr<PieceStream> escapedStream(bool escape, const MessageSink &)
+{
+    return makeStream<S>(escape);
+}
+
+template <CaseStream::Mapping m> std::unique_ptr<PieceStream> caseStream(bool, const MessageSink &)
+{
+    return makeStream<CaseStream>(m);
+}
+
 constexpr auto T = DecodeInput::Trimmed;
 constexpr auto U = DecodeInput::Whole;
 
@@ -57,19 +74,21 @@ const std::array<Route, 16> table = {{
     {Format::Html, "html", "HTML-Entities (&#123;)", false, T, plain<htmlDecode>,
      plain<htmlEncode>},
     {Format::SumCompare, "sumcompare", "*sum compare", true, T, plain<chksum>, nullptr},
-    {Format::Md5, "md5", "Text md5sum", true, U, plain<textMd5>, nullptr},
+    {Format::Md5, "md5", "Text md5sum", true, U, stream<TextMd5Stream>, nullptr},
     {Format::Base64, "base64", "Base64 / UUE", false, T, base64Decode, plain<b64EncodeEscaped>},
-    {Format::Count, "count", "Text Count", true, U, plain<countText>, nullptr},
+    {Format::Count, "count", "Text Count", true, U, stream<CountStream>, nullptr},
     {Format::Compare, "compare", "Text Compare", false, U, compareDecode, compareEncode},
     {Format::Uniq, "uniq", "Text Sort+Unique Lines", true, T, plain<uniqText>, nullptr},
     {Format::RevLines, "revlines", "Text Reverse Lines", true, T, plain<revLines>, nullptr},
-    {Format::Lower, "lower", "Text Lower Case", true, U, plain<lowerCase>, nullptr},
-    {Format::Upper, "upper", "Text Upper Case", true, U, plain<upperCase>, nullptr},
-    {Format::Trim, "trim", "Text Trim Spaces", true, U, escaped<trimSpaces>, nullptr},
+    {Format::Lower, "lower", "Text Lower Case", true, U, caseStream<CaseStream::Mapping::Lower>,
+     nullptr},
+    {Format::Upper, "upper", "Text Upper Case", true, U, caseStream<CaseStream::Mapping::Upper>,
+     nullptr},
+    {Format::Trim, "trim", "Text Trim Spaces", true, U, escapedStream<TrimStream>, nullptr},
     {Format::Reverse, "reverse", "Text Reverse", false, T, escaped<reverseText>,
      escaped<reverseText>},
     {Format::RegHex, "reghex", "Regedit Hex", false, T, plain<regHexDecode>, plain<regHexEncode>},
-    {Format::Lines2Tab, "lines2tab", "Lines to Tab", true, T, plain<lines2tab>, nullptr},
+    {Format::Lines2Tab, "lines2tab", "Lines to Tab", true, T, stream<LinesToTabStream>, nullptr},
 }};
 
 } // namespace
@@ -88,11 +107,151 @@ const Route *routeBySlug(QStringView slug)
     return nullptr;
 }
 
+namespace {
+
+// Pieces of about 1 MiB of text between two looks at a stop request.
+constexpr qsizetype runPiece = qsizetype(1) << 19;
+
+// Feeds `count` spaces that were held back.
+void feedSpaces(PieceStream &stream, qsizetype count, QString &out)
+{
+    static const QString spaces(4096, u' ');
+    while (count > 0) {
+        const qsizetype k = std::min(count, spaces.size());
+        stream.feed(QStringView(spaces).first(k), out);
+        count -= k;
+    }
+}
+
+// The decode input T: the spaces at both ends go, and a text of spaces only
+// has no result. Spaces at the end of what came so far are held back until a
+// character follows them.
+class TrimmedInput final : public PieceStream
+{
+public:
+    explicit TrimmedInput(std::unique_ptr<PieceStream> inner)
+        : m_inner(std::move(inner))
+    {}
+
+    void feed(QStringView piece, QString &out) override
+    {
+        qsizetype begin = 0;
+        qsizetype end = piece.size();
+        if (!m_started) {
+            while (begin < end && piece[begin] == u' ')
+                ++begin;
+        }
+        while (end > begin && piece[end - 1] == u' ')
+            --end;
+        if (begin == end) {
+            if (m_started)
+                m_held += piece.size();
+            return;
+        }
+        m_started = true;
+        feedSpaces(*m_inner, m_held, out);
+        m_inner->feed(piece.sliced(begin, end - begin), out);
+        m_held = piece.size() - end;
+    }
+
+    bool finish(QString &out) override { return m_started && m_inner->finish(out); }
+
+private:
+    std::unique_ptr<PieceStream> m_inner;
+    bool m_started = false;
+    qsizetype m_held = 0;
+};
+
+// The decode input U: passed on whole, but only from its first character
+// that is no space, so a text of spaces only has no result.
+class UntrimmedInput final : public PieceStream
+{
+public:
+    explicit UntrimmedInput(std::unique_ptr<PieceStream> inner)
+        : m_inner(std::move(inner))
+    {}
+
+    void feed(QStringView piece, QString &out) override
+    {
+        if (!m_started) {
+            if (std::all_of(piece.begin(), piece.end(), [](QChar c) { return c == u' '; })) {
+                m_held += piece.size();
+                return;
+            }
+            m_started = true;
+            feedSpaces(*m_inner, m_held, out);
+        }
+        m_inner->feed(piece, out);
+    }
+
+    bool finish(QString &out) override { return m_started && m_inner->finish(out); }
+
+private:
+    std::unique_ptr<PieceStream> m_inner;
+    bool m_started = false;
+    qsizetype m_held = 0;
+};
+
+// The encode input V: any character makes a result.
+class EncodeInput final : public PieceStream
+{
+public:
+    explicit EncodeInput(std::unique_ptr<PieceStream> inner)
+        : m_inner(std::move(inner))
+    {}
+
+    void feed(QStringView piece, QString &out) override
+    {
+        if (piece.isEmpty())
+            return;
+        m_started = true;
+        m_inner->feed(piece, out);
+    }
+
+    bool finish(QString &out) override { return m_started && m_inner->finish(out); }
+
+private:
+    std::unique_ptr<PieceStream> m_inner;
+    bool m_started = false;
+};
+
+std::optional<RouteResult> runStream(PieceStream &stream, QStringView text,
+                                     const std::stop_token &stop)
+{
+    QString out;
+    if (!stop.stop_possible()) {
+        stream.feed(text, out);
+    } else {
+        for (qsizetype at = 0; at < text.size(); at += runPiece) {
+            if (stop.stop_requested())
+                return std::nullopt;
+            stream.feed(text.sliced(at, std::min(runPiece, text.size() - at)), out);
+        }
+        if (stop.stop_requested())
+            return std::nullopt;
+    }
+    if (!stream.finish(out))
+        return std::nullopt;
+    return RouteResult{std::move(out), std::nullopt};
+}
+
+} // namespace
+
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
                                     QString lower, bool escape, const MessageSink &message,
-                                    std::stop_token stop)
+                                    const std::stop_token &stop)
 {
-    (void)stop; // no route runs in pieces yet
+    const Way &way = direction == Direction::Decode ? route.decode : route.encode;
+    if (!way || stop.stop_requested())
+        return std::nullopt;
+    if (way.stream) {
+        // A stream reads only its input pane, as it stands.
+        QString input;
+        std::swap(input, direction == Direction::Decode ? upper : lower);
+        upper = QString();
+        lower = QString();
+        return runStream(*openStream(route, direction, escape, message), input, stop);
+    }
     if (direction == Direction::Decode) {
         // The converter gets the only reference to its input when the
         // caller gave up its own: the pane text is dropped, or moved on whole.
@@ -102,18 +261,25 @@ std::optional<RouteResult> runRoute(const Route &route, Direction direction, QSt
         if (route.decodeInput == DecodeInput::Whole)
             std::swap(input, upper);
         upper.clear();
-        return route.decode({std::move(input), std::move(lower), escape, message});
+        return way.whole({std::move(input), std::move(lower), escape, message});
     }
-    if (!route.encode || lower.isEmpty())
+    if (lower.isEmpty())
         return std::nullopt;
-    return route.encode({std::move(lower), std::move(upper), escape, message});
+    return way.whole({std::move(lower), std::move(upper), escape, message});
 }
 
 std::unique_ptr<PieceStream> openStream(const Route &route, Direction direction, bool escape,
                                         const MessageSink &message)
 {
-    (void)route, (void)direction, (void)escape, (void)message;
-    return nullptr; // every route converts its whole text
+    const Way &way = direction == Direction::Decode ? route.decode : route.encode;
+    if (!way.stream)
+        return nullptr;
+    std::unique_ptr<PieceStream> inner = way.stream(escape, message);
+    if (direction == Direction::Encode)
+        return std::make_unique<EncodeInput>(std::move(inner));
+    if (route.decodeInput == DecodeInput::Trimmed)
+        return std::make_unique<TrimmedInput>(std::move(inner));
+    return std::make_unique<UntrimmedInput>(std::move(inner));
 }
 
 } // namespace vorlix

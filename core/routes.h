@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,6 +58,31 @@ struct RouteResult
 // converter that writes in place then needs no copy of it.
 using Converter = RouteResult (*)(RouteArgs &&);
 
+// A fresh stream of one direction, for the escape option and the message
+// sink. It converts the input it is fed as it stands: the trim and the
+// empty-input rule are openStream's.
+using StreamFactory = std::unique_ptr<PieceStream> (*)(bool escape, const MessageSink &message);
+
+// One direction of a route: a converter that needs its whole text at once,
+// or a stream, whose whole-text result is the stream fed one piece. Empty
+// (== nullptr) when the route has no such direction.
+struct Way
+{
+    Converter whole = nullptr;
+    StreamFactory stream = nullptr;
+
+    constexpr Way() = default;
+    constexpr Way(std::nullptr_t) {}
+    constexpr Way(Converter c)
+        : whole(c)
+    {}
+    constexpr Way(StreamFactory s)
+        : stream(s)
+    {}
+    constexpr explicit operator bool() const { return whole != nullptr || stream != nullptr; }
+    constexpr bool operator==(std::nullptr_t) const { return !bool(*this); }
+};
+
 struct Route
 {
     Format format;
@@ -64,8 +90,8 @@ struct Route
     const char *listText; // the format list's text
     bool forced;          // selecting it ticks and locks the decode direction
     DecodeInput decodeInput;
-    Converter decode;
-    Converter encode; // nullptr: no encode direction
+    Way decode;
+    Way encode; // nullptr: no encode direction
 };
 
 // Every format, in list order. The one place that knows which converter a
@@ -80,14 +106,19 @@ const Route *routeBySlug(QStringView slug);
 // the route has no such direction. Exceptions from the converter pass through.
 // The texts are taken by value: a caller that moves in the only reference to
 // the input (vorlix-cli) lets an in-place converter work without a copy.
-// A run whose `stop` is requested may end early, with nullopt.
+// A streaming route runs its stream: fed the text in one piece, or, when
+// `stop` can be requested, in pieces of about 1 MiB with `stop` checked
+// before each, so a superseded run ends early, with nullopt.
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
                                     QString lower, bool escape, const MessageSink &message,
-                                    std::stop_token stop = {});
+                                    const std::stop_token &stop = {});
 
-// The stream of one direction of a route: it trims the decode input and keeps
-// the empty-input rule itself. nullptr when the route needs its whole text at
-// once (the line tools, Reverse, the compares) or has no such direction.
+// The stream of one direction of a route, fed the pane text as it stands: it
+// trims the decode input where the route takes T and keeps the empty-input
+// rule itself (spaces at the end of what came so far are held back until a
+// non-space or the end decides). Its result, for any pieces, is runRoute's.
+// nullptr when the route needs its whole text at once (Sort+Unique, Reverse
+// Lines, Reverse, the compares) or has no such direction.
 std::unique_ptr<PieceStream> openStream(const Route &route, Direction direction, bool escape,
                                         const MessageSink &message);
 

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vorlix {
 
 QChar displayChar(QChar c)
@@ -48,61 +44,51 @@ qsizetype softBreakAfter(QStringView text, qsizetype start)
     return parts ? cut - 1 : cut;
 }
 
-qsizetype findBreak(QStringView text, qsizetype from)
+namespace {
+
+// Walks the display lines of `text` from `start`, a line start: calls
+// line(start, end, break) for each, `end` where its shown characters end.
+// The last line ends with Break::End.
+template <typename Line> void forEachLine(QStringView text, qsizetype start, Line line)
 {
-    const char16_t *p = text.utf16();
     const qsizetype n = text.size();
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi16('\r');
-    const __m128i lf = _mm_set1_epi16('\n');
-    for (; from + 8 <= n; from += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + from));
-        const int hits =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
-        if (hits != 0)
-            return from + (__builtin_ctz(unsigned(hits)) >> 1);
+    while (true) {
+        const qsizetype end = findBreak(text, start);
+        // A line of exactly the limit needs no soft break.
+        while (end - start > maxBlockLength) {
+            const qsizetype cut = softBreakAfter(text, start);
+            line(start, cut, Break::Soft);
+            start = cut;
+        }
+        if (end == n) {
+            line(start, end, Break::End);
+            return;
+        }
+        const Break brk = breakAt(text, end);
+        line(start, end, brk);
+        start = end + breakLength(brk);
     }
-#endif
-    for (; from < n; ++from) {
-        if (p[from] == u'\r' || p[from] == u'\n')
-            return from;
-    }
-    return n;
 }
+
+} // namespace
 
 void renderText(QStringView text, DisplayBlock last, QString &display,
                 std::vector<DisplayBlock> &blocks)
 {
     display.reserve(display.size() + text.size() + text.size() / maxBlockLength + 1);
-    const qsizetype n = text.size();
     qsizetype paragraph = 0; // display characters of the document block so far
-    auto endBlock = [&](qint32 length, Break brk) {
+    forEachLine(text, 0, [&](qsizetype start, qsizetype end, Break brk) {
+        appendDisplay(text.sliced(start, end - start), display);
+        const auto length = qint32(end - start);
+        if (brk == Break::End) {
+            blocks.push_back({length, last.brk, last.joined});
+            return;
+        }
         const bool joined = brk != Break::Soft && paragraph + length + 1 <= maxBlockLength;
         blocks.push_back({length, brk, joined});
         display.append(joined ? QChar(QChar::LineSeparator) : QChar(u'\n'));
         paragraph = joined ? paragraph + length + 1 : 0;
-    };
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype end = findBreak(text, start);
-        // Whole display lines of the block limit first; a line of exactly
-        // the limit needs no soft break.
-        while (end - start > maxBlockLength) {
-            const qsizetype cut = softBreakAfter(text, start);
-            appendDisplay(text.sliced(start, cut - start), display);
-            endBlock(qint32(cut - start), Break::Soft);
-            start = cut;
-        }
-        appendDisplay(text.sliced(start, end - start), display);
-        const auto length = qint32(end - start);
-        if (end == n) {
-            blocks.push_back({length, last.brk, last.joined});
-            return;
-        }
-        const bool pair = text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n';
-        endBlock(length, pair ? Break::CrLf : text[end] == u'\r' ? Break::Cr : Break::Lf);
-        start = end + (pair ? 2 : 1);
-    }
+    });
 }
 
 QString normalizeBreaks(QStringView text)
@@ -117,7 +103,7 @@ QString normalizeBreaks(QStringView text)
         if (end == n)
             return out;
         out.append(u"\r\n");
-        start = end + (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n' ? 2 : 1);
+        start = end + breakLength(breakAt(text, end));
     }
 }
 
@@ -131,21 +117,11 @@ void LineIndex::rebuild(QStringView text, qsizetype unchangedPrefix)
         m_starts.push_back(0);
     if (unchangedPrefix == 0)
         m_longest = 0;
-    const qsizetype n = text.size();
-    qsizetype start = m_starts.back();
-    while (true) {
-        const qsizetype end = findBreak(text, start);
-        while (end - start > maxBlockLength) {
-            start = softBreakAfter(text, start);
-            m_starts.push_back(start);
-            m_longest = maxBlockLength;
-        }
+    forEachLine(text, m_starts.back(), [this](qsizetype start, qsizetype end, Break brk) {
         m_longest = qMax(m_longest, end - start);
-        if (end == n)
-            return;
-        start = end + (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n' ? 2 : 1);
-        m_starts.push_back(start);
-    }
+        if (brk != Break::End)
+            m_starts.push_back(end + breakLength(brk));
+    });
 }
 
 qsizetype LineIndex::lineEnd(QStringView text, qsizetype line) const
@@ -181,6 +157,18 @@ qsizetype commonPrefix(QStringView a, QStringView b)
     while (i < n && p[i] == q[i])
         ++i;
     return i;
+}
+
+Difference difference(QStringView before, QStringView after)
+{
+    const qsizetype prefix = commonPrefix(before, after);
+    const qsizetype room = qMin(before.size(), after.size()) - prefix;
+    const char16_t *p = before.utf16() + before.size();
+    const char16_t *q = after.utf16() + after.size();
+    qsizetype suffix = 0;
+    while (suffix < room && p[-1 - suffix] == q[-1 - suffix])
+        ++suffix;
+    return {prefix, suffix};
 }
 
 } // namespace vorlix

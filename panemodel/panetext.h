@@ -10,6 +10,8 @@
 // line separators, up to about maxBlockLength characters; a soft break always
 // starts a new block. Either separator is one display position.
 
+#include "text/linebreaks.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -54,9 +56,14 @@ void appendDisplay(QStringView run, QString &display);
 // surrogate pair (the two halves would show as two broken characters).
 qsizetype softBreakAfter(QStringView text, qsizetype start);
 
-// The position of the first CR or LF in `text` at or after `from`, or the
-// text's size when there is none. Scans at memory speed.
-qsizetype findBreak(QStringView text, qsizetype from);
+// The line break that starts at text[at], a CR or an LF: CR LF when an LF
+// follows the CR, otherwise the lone character.
+inline Break breakAt(QStringView text, qsizetype at)
+{
+    if (text[at] == u'\n')
+        return Break::Lf;
+    return at + 1 < text.size() && text[at + 1] == u'\n' ? Break::CrLf : Break::Cr;
+}
 
 // Appends the display form of `text` to `display` (lines ended by '\n' or a
 // line separator) and its lines to `blocks`. The last line gets `last`'s
@@ -99,5 +106,14 @@ private:
 
 // How many characters two texts share from their start. At memory speed.
 qsizetype commonPrefix(QStringView a, QStringView b);
+
+// Where two texts differ: they share `prefix` characters from their start
+// and then `suffix` from their end; the two never overlap in either text.
+struct Difference
+{
+    qsizetype prefix;
+    qsizetype suffix;
+};
+Difference difference(QStringView before, QStringView after);
 
 } // namespace vorlix

@@ -4,7 +4,6 @@
 // tests to hold the fast code against.
 
 #include "testutil.h"
-#include "text/stringkit.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,17 +40,23 @@ inline constexpr CasePair casePairs[] = {
     {0xB5, 0xB5, 0x39C, "micro sign uppers to Greek Mu"},
     {0xBF, 0xBF, 0xBF, "inverted question mark just before A grave"},
     {0xC0, 0xE0, 0xC0, "A grave"},
+    {0xC3, 0xE3, 0xC3, "A tilde"},
+    {0xC4, 0xE4, 0xC4, "A diaeresis"},
     {0xC9, 0xE9, 0xC9, "E acute"},
     {0xD6, 0xF6, 0xD6, "O diaeresis"},
     {0xD7, 0xD7, 0xD7, "multiplication sign between the capitals"},
     {0xD8, 0xF8, 0xD8, "O stroke"},
+    {0xDC, 0xFC, 0xDC, "U diaeresis"},
     {0xDE, 0xFE, 0xDE, "capital thorn"},
     {0xDF, 0xDF, 0xDF, "sharp s has no one-letter upper case"},
     {0xE0, 0xE0, 0xC0, "a grave"},
+    {0xE3, 0xE3, 0xC3, "a tilde"},
+    {0xE4, 0xE4, 0xC4, "a diaeresis"},
     {0xE9, 0xE9, 0xC9, "e acute"},
     {0xF6, 0xF6, 0xD6, "o diaeresis"},
     {0xF7, 0xF7, 0xF7, "division sign between the small letters"},
     {0xF8, 0xF8, 0xD8, "o stroke"},
+    {0xFC, 0xFC, 0xDC, "u diaeresis"},
     {0xFE, 0xFE, 0xDE, "small thorn"},
     {0xFF, 0xFF, 0x178, "y diaeresis uppers outside Latin-1"},
     {0x100, 0x101, 0x100, "A macron"},
@@ -178,19 +183,91 @@ inline QString upperByTable(const QString &text)
     return caseByTable(text, false);
 }
 
+// Every occurrence of `find` (not empty) replaced by `with`, left to right:
+// occurrences do not overlap and the inserted text is not searched again.
+inline QString replaced(const QString &text, const QString &find, const QString &with)
+{
+    QString out;
+    qsizetype p = 0;
+    for (qsizetype q = text.indexOf(find); q >= 0; q = text.indexOf(find, p)) {
+        out += text.mid(p, q - p);
+        out += with;
+        p = q + find.size();
+    }
+    out += text.mid(p);
+    return out;
+}
+
+// Windows-1252 written out: the characters of the bytes 80 to 9F, the five
+// the page leaves undefined standing for themselves. Every other byte is the
+// character of its own code.
+inline constexpr char16_t cp1252From80[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+inline QChar charOfByte(uchar b)
+{
+    return QChar(b >= 0x80 && b < 0xA0 ? cp1252From80[b - 0x80] : char16_t(b));
+}
+
+// The byte of a code point, '?' when the page has none.
+inline uchar byteOfChar(char32_t c)
+{
+    for (int b = 0; b < 256; ++b) {
+        if (charOfByte(uchar(b)).unicode() == c)
+            return uchar(b);
+    }
+    return '?';
+}
+
+// One byte per character; a surrogate pair is one character, one '?'.
+inline QByteArray bytesOf(const QString &text)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        out += char(pair ? uchar('?') : byteOfChar(text.at(i).unicode()));
+        i += pair ? 1 : 0;
+    }
+    return out;
+}
+
+inline QString textOfBytes(const QByteArray &bytes)
+{
+    QString out;
+    for (const char b : bytes)
+        out += charOfByte(uchar(b));
+    return out;
+}
+
+// A byte as two upper-case hex digits.
+inline QString hexOfByte(uchar b)
+{
+    return QString::number(b, 16).toUpper().rightJustified(2, u'0');
+}
+
+// The byte of the first character of `s` as two hex digits.
+inline QString hexOfFirstChar(const QString &s)
+{
+    return hexOfByte(uchar(bytesOf(s.left(2)).at(0)));
+}
+
 // Regedit Hex's text side after encode then decode, by the steps as stated:
 // the escapes read one after the other, then the four controls written as
-// escapes one after the other, each a replacement of its own.
+// escapes one after the other. Pinned by its own table of examples.
 inline QString regHexTextAfterRoundTrip(const QString &text)
 {
-    QString t = strReplace(text, QStringLiteral("\\00"), QString(QChar(0)));
-    t = strReplace(t, QStringLiteral("\\r"), QStringLiteral("\r"));
-    t = strReplace(t, QStringLiteral("\\n"), QStringLiteral("\n"));
-    t = strReplace(t, QStringLiteral("\\t"), QStringLiteral("\t"));
-    t = strReplace(t, QString(QChar(0)), QStringLiteral("\\00"));
-    t = strReplace(t, QStringLiteral("\r"), QStringLiteral("\\r"));
-    t = strReplace(t, QStringLiteral("\n"), QStringLiteral("\\n"));
-    return strReplace(t, QStringLiteral("\t"), QStringLiteral("\\t"));
+    QString t = replaced(text, QStringLiteral("\\00"), QString(QChar(0)));
+    t = replaced(t, QStringLiteral("\\r"), QStringLiteral("\r"));
+    t = replaced(t, QStringLiteral("\\n"), QStringLiteral("\n"));
+    t = replaced(t, QStringLiteral("\\t"), QStringLiteral("\t"));
+    t = replaced(t, QString(QChar(0)), QStringLiteral("\\00"));
+    t = replaced(t, QStringLiteral("\r"), QStringLiteral("\\r"));
+    t = replaced(t, QStringLiteral("\n"), QStringLiteral("\\n"));
+    return replaced(t, QStringLiteral("\t"), QStringLiteral("\\t"));
 }
 
 // The checksum list compare as its steps are written: each line's group is

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include <sys/resource.h>
@@ -403,3 +404,21 @@ inline void verifyCliRow()
 }
 
 } // namespace vorlix::test
+
+// Qt Test's main macros, with a check at compile time that the test class is
+// built on test::WarningsFail: no test program can leave Qt's warnings unseen.
+#define VORLIX_REQUIRE_WARNINGS_FAIL(TestObject)                                                   \
+    static_assert(std::is_base_of_v<::vorlix::test::WarningsFail, TestObject>,                     \
+                  #TestObject " must derive from test::WarningsFail");
+#undef QTEST_MAIN
+#define QTEST_MAIN(TestObject)                                                                     \
+    VORLIX_REQUIRE_WARNINGS_FAIL(TestObject)                                                       \
+    QTEST_MAIN_WRAPPER(TestObject, QTEST_MAIN_SETUP())
+#undef QTEST_GUILESS_MAIN
+#define QTEST_GUILESS_MAIN(TestObject)                                                             \
+    VORLIX_REQUIRE_WARNINGS_FAIL(TestObject)                                                       \
+    QTEST_MAIN_WRAPPER(TestObject, QTEST_QAPP_SETUP(QCoreApplication))
+#undef QTEST_APPLESS_MAIN
+#define QTEST_APPLESS_MAIN(TestObject)                                                             \
+    VORLIX_REQUIRE_WARNINGS_FAIL(TestObject)                                                       \
+    QTEST_MAIN_WRAPPER(TestObject)

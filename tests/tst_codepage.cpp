@@ -14,8 +14,12 @@ private Q_SLOTS:
     void everyByteRoundTrips();
     void toBytes_data();
     void toBytes();
+    void toBytesAtBlockEdges_data();
+    void toBytesAtBlockEdges();
     void caseMapping_data();
     void caseMapping();
+    void caseMappingAtLaneEdges_data();
+    void caseMappingAtLaneEdges();
     void caseKeepsLength();
 };
 
@@ -53,6 +57,109 @@ void CodePageTest::toBytes()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(toAnsi(text), bytes);
+}
+
+namespace {
+
+// A character that is no ASCII, with what it becomes: its byte, its lower
+// and its upper case.
+struct Special
+{
+    const char *name;
+    QString text;
+    QByteArray byte;
+    QString lower;
+    QString upper;
+};
+
+QList<Special> specials()
+{
+    return {
+        {"e acute", QStringLiteral("\u00e9"), "\xe9", QStringLiteral("\u00e9"),
+         QStringLiteral("\u00c9")},
+        {"A diaeresis", QStringLiteral("\u00c4"), "\xc4", QStringLiteral("\u00e4"),
+         QStringLiteral("\u00c4")},
+        {"euro", QStringLiteral("\u20ac"), "\x80", QStringLiteral("\u20ac"),
+         QStringLiteral("\u20ac")},
+        {"l stroke, not in the page", QStringLiteral("\u0141"), "?", QStringLiteral("\u0142"),
+         QStringLiteral("\u0141")},
+        {"astral capital", QStringLiteral("\U00010400"), "?", QStringLiteral("\U00010428"),
+         QStringLiteral("\U00010400")},
+        {"emoji pair", QStringLiteral("\U0001F600"), "?", QStringLiteral("\U0001F600"),
+         QStringLiteral("\U0001F600")},
+        {"lone high surrogate", QString(QChar(0xD800)), "?", QString(QChar(0xD800)),
+         QString(QChar(0xD800))},
+    };
+}
+
+// Texts of `size` units: ASCII capitals with one special character starting
+// at `at`, for every size and place in the lists; each row is the text and
+// the special character's row.
+template <typename Add> void edgeRows(std::initializer_list<int> sizes, Add add)
+{
+    for (const Special &sp : specials()) {
+        for (const int size : sizes) {
+            for (const int at : {0, 7, 8, 14, 15, 16, size - 1}) {
+                if (at < 0 || at + sp.text.size() > size)
+                    continue;
+                add(QStringLiteral("%1 at %2 of %3")
+                        .arg(QLatin1StringView(sp.name))
+                        .arg(at)
+                        .arg(size),
+                    sp, at, size - at - int(sp.text.size()));
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Sixteen units at a time where they are ASCII, or where none is a surrogate:
+// a block that ends inside a pair, or just before or after the first other
+// character, takes the one-at-a-time path from the right place.
+void CodePageTest::toBytesAtBlockEdges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    edgeRows({15, 16, 17, 31, 32, 33},
+             [](const QString &name, const Special &sp, int before, int after) {
+                 QTest::newRow(qPrintable(name))
+                     << QString(before, u'A') + sp.text + QString(after, u'Z')
+                     << QByteArray(before, 'A') + sp.byte + QByteArray(after, 'Z');
+             });
+}
+
+void CodePageTest::toBytesAtBlockEdges()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(toAnsi(text), bytes);
+}
+
+// Eight units at a time where they are ASCII: the same edges for the case
+// mapping, the only copy mapped in place and a shared one copied.
+void CodePageTest::caseMappingAtLaneEdges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("upper");
+    edgeRows({7, 8, 9, 15, 16, 17}, [](const QString &name, const Special &sp, int before,
+                                       int after) {
+        QTest::newRow(qPrintable(name)) << QString(before, u'A') + sp.text + QString(after, u'z')
+                                        << QString(before, u'a') + sp.lower + QString(after, u'z')
+                                        << QString(before, u'A') + sp.upper + QString(after, u'Z');
+    });
+}
+
+void CodePageTest::caseMappingAtLaneEdges()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lower);
+    QFETCH(QString, upper);
+    const QString original(text.constData(), text.size()); // a copy of its own
+    QCOMPARE(upperCase(text), upper);
+    QCOMPARE(text, original); // a shared text is copied, not mapped
+    QCOMPARE(lowerCase(std::move(text)), lower);
 }
 
 void CodePageTest::caseMapping_data()

@@ -5,9 +5,7 @@
 #include "codecs/base64.h"
 #include "codecs/reghex.h"
 #include "core/routes.h"
-#include "text/codepage.h"
-#include "text/stringkit.h"
-
+#include "reference.h"
 #include "testutil.h"
 
 #include <QTest>
@@ -43,7 +41,7 @@ RefTables refTables;
 
 void refInit(const QString &alphabet)
 {
-    refTables.alphabet = toAnsi(alphabet);
+    refTables.alphabet = test::bytesOf(alphabet);
     refTables.reverse.fill(0);
     for (qsizetype i = 0; i < refTables.alphabet.size(); ++i)
         refTables.reverse[uchar(refTables.alphabet.at(i))] = uchar(i);
@@ -112,18 +110,18 @@ QString refEncode(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    return fromAnsi(refEncodeBytes(toAnsi(text)));
+    return test::textOfBytes(refEncodeBytes(test::bytesOf(text)));
 }
 
 QString refDecode(QString &text)
 {
-    text = strReplace(text, QStringLiteral("\r"), QString());
-    text = strReplace(text, QStringLiteral("\n"), QString());
-    text = strReplace(text, QStringLiteral("\t"), QString());
-    text = strReplace(text, QStringLiteral(" "), QString());
+    text = test::replaced(text, QStringLiteral("\r"), QString());
+    text = test::replaced(text, QStringLiteral("\n"), QString());
+    text = test::replaced(text, QStringLiteral("\t"), QString());
+    text = test::replaced(text, QStringLiteral(" "), QString());
     if (text.isEmpty())
         return {};
-    return fromAnsi(refDecodeBytes(toAnsi(text)));
+    return test::textOfBytes(refDecodeBytes(test::bytesOf(text)));
 }
 
 // Backslash and the controls other than TAB, LF and CR always escaped.
@@ -133,15 +131,15 @@ QString refDecodeEscaped(QString text, bool escapeFlag)
     QString result;
     for (qsizetype i = 0; i < decoded.size(); ++i) {
         const QString c = decoded.mid(i, 1);
-        const int code = ansiCodeAt(decoded, i);
+        const int code = test::byteOfChar(decoded.at(i).unicode());
         if (code == 9 || code == 10 || code == 13)
-            result += escapeFlag ? QStringLiteral("\\") + asc2hex(c) : c;
+            result += escapeFlag ? QStringLiteral("\\") + test::hexOfFirstChar(c) : c;
         else if (code == 92)
             result += QStringLiteral("\\\\");
         else if (code >= 32)
             result += c;
         else
-            result += QStringLiteral("\\") + asc2hex(c);
+            result += QStringLiteral("\\") + test::hexOfFirstChar(c);
     }
     return result;
 }
@@ -163,7 +161,7 @@ QString refEncodeEscaped(const QString &text)
         } else if (pos + 2 <= text.size() && at(pos) == u'\\' && isHexDigit(at(pos + 1)) &&
                    isHexDigit(at(pos + 2))) {
             const int value = text.mid(pos, 2).toInt(nullptr, 16);
-            result += charFromAnsi(uchar(value));
+            result += test::charOfByte(uchar(value));
             pos += 3;
         } else {
             result += at(pos);
@@ -190,7 +188,7 @@ int pieceValue(const QString &piece)
 
 QString refRegHexDecode(QString text)
 {
-    const QString lowered = lowerCase(text);
+    const QString lowered = test::lowerByTable(text);
     const qsizetype open = lowered.indexOf(QStringLiteral("hex("));
     if (open >= 0) {
         const qsizetype close = text.indexOf(QStringLiteral("):"), open + 1);
@@ -202,7 +200,7 @@ QString refRegHexDecode(QString text)
             text = text.mid(colon + 4);
     }
     for (const char16_t c : {u',', u'\\', u'\r', u'\n', u' '})
-        text = strReplace(text, ch(c), QString());
+        text = test::replaced(text, ch(c), QString());
     const qsizetype length = text.size();
     // Nearest whole number, a half to the even neighbour: rint's default mode.
     const auto h = qsizetype(std::rint(double(length) / 2.0));
@@ -212,27 +210,27 @@ QString refRegHexDecode(QString text)
     QString out;
     for (qsizetype k = 0; 2 * k + 1 < buffer.size(); ++k)
         out += QChar(char16_t(uchar(buffer.at(2 * k)) | (uchar(buffer.at(2 * k + 1)) << 8)));
-    out = strReplace(out, ch(u'\0'), QStringLiteral("\\00"));
-    out = strReplace(out, QStringLiteral("\r"), QStringLiteral("\\r"));
-    out = strReplace(out, QStringLiteral("\n"), QStringLiteral("\\n"));
-    return strReplace(out, QStringLiteral("\t"), QStringLiteral("\\t"));
+    out = test::replaced(out, ch(u'\0'), QStringLiteral("\\00"));
+    out = test::replaced(out, QStringLiteral("\r"), QStringLiteral("\\r"));
+    out = test::replaced(out, QStringLiteral("\n"), QStringLiteral("\\n"));
+    return test::replaced(out, QStringLiteral("\t"), QStringLiteral("\\t"));
 }
 
 QString refRegHexEncode(QString text)
 {
-    text = strReplace(text, QStringLiteral("\\00"), ch(u'\0'));
-    text = strReplace(text, QStringLiteral("\\r"), QStringLiteral("\r"));
-    text = strReplace(text, QStringLiteral("\\n"), QStringLiteral("\n"));
-    text = strReplace(text, QStringLiteral("\\t"), QStringLiteral("\t"));
+    text = test::replaced(text, QStringLiteral("\\00"), ch(u'\0'));
+    text = test::replaced(text, QStringLiteral("\\r"), QStringLiteral("\r"));
+    text = test::replaced(text, QStringLiteral("\\n"), QStringLiteral("\n"));
+    text = test::replaced(text, QStringLiteral("\\t"), QStringLiteral("\t"));
     QList<uchar> b;
     for (QChar c : text) {
         b.append(uchar(c.unicode() & 0xFF));
         b.append(uchar(c.unicode() >> 8));
     }
     const QString lineBreak = QStringLiteral(",\\\r\n  ");
-    QString result = QStringLiteral("\"Value\"=hex(7):") + byte2hex(b.at(0)) + lineBreak;
+    QString result = QStringLiteral("\"Value\"=hex(7):") + test::hexOfByte(b.at(0)) + lineBreak;
     for (qsizetype i = 1; i < b.size(); ++i) {
-        result += byte2hex(b.at(i));
+        result += test::hexOfByte(b.at(i));
         if (i + 1 < b.size())
             result += i % 25 == 0 ? lineBreak : QStringLiteral(",");
     }
@@ -371,11 +369,15 @@ private Q_SLOTS:
     void decodeEscapedAgainstReference();
     void encodeEscapedAgainstReference();
     void otherAlphabetsAgainstReference();
+    void blockEdgesAgainstReference_data();
+    void blockEdgesAgainstReference();
 
     void regHexExamples_data();
     void regHexExamples();
     void regHexDecodeAgainstReference();
     void regHexEncodeAgainstReference();
+    void regHexRoundTripExamples_data();
+    void regHexRoundTripExamples();
 
     void routesAgainstReference_data();
     void routesAgainstReference();
@@ -587,6 +589,45 @@ void ReferenceBase64RegTest::otherAlphabetsAgainstReference()
     }
 }
 
+// Decoding drops white space and escaping copies plain ASCII sixteen units at
+// a time: texts of 15 to 17 and 31 to 33 units with one other character at
+// each edge of those blocks.
+void ReferenceBase64RegTest::blockEdgesAgainstReference_data()
+{
+    QTest::addColumn<QString>("text");
+    const QList<QPair<const char *, QString>> others = {
+        {"space", QStringLiteral(" ")},     {"CR LF", QStringLiteral("\r\n")},
+        {"TAB", QStringLiteral("\t")},      {"backslash", QStringLiteral("\\")},
+        {"escape", QStringLiteral("\\7F")}, {"e acute", QStringLiteral("\u00e9")},
+        {"euro", QStringLiteral("\u20ac")}, {"emoji pair", QStringLiteral("\U0001F600")},
+        {"lone low surrogate", ch(0xDC00)}, {"NUL", ch(0)},
+    };
+    const QString letters = QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldY");
+    for (const auto &[name, other] : others) {
+        for (const int size : {15, 16, 17, 31, 32, 33}) {
+            for (const int at : {0, 7, 8, 14, 15, 16, size - 1}) {
+                if (at + other.size() > size)
+                    continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2 of %3")
+                                             .arg(QLatin1StringView(name))
+                                             .arg(at)
+                                             .arg(size)))
+                    << letters.left(at) + other + letters.mid(at, size - at - other.size());
+            }
+        }
+    }
+}
+
+void ReferenceBase64RegTest::blockEdgesAgainstReference()
+{
+    QFETCH(QString, text);
+    QCOMPARE(visible(b64EncodeEscaped(text)), visible(refEncodeEscaped(text)));
+    for (const bool escape : {true, false}) {
+        QCOMPARE(visible(b64DecodeEscaped(text, escape, {})),
+                 visible(refDecodeEscaped(text, escape)));
+    }
+}
+
 void ReferenceBase64RegTest::regHexExamples_data()
 {
     const QString header = QStringLiteral("\"Value\"=hex(7):");
@@ -678,6 +719,40 @@ void ReferenceBase64RegTest::regHexEncodeAgainstReference()
         QVERIFY2(got == expected,
                  visible(text) + " gave " + visible(got) + ", not " + visible(expected));
     }
+}
+
+// The text side of encode then decode: the escapes are read, then the four
+// controls are written as escapes; literal rows pin the reference that the
+// random round trips elsewhere are held against.
+void ReferenceBase64RegTest::regHexRoundTripExamples_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("plain text") << "plain"
+                                << "plain";
+    QTest::newRow("controls become escapes") << utf16(u"\r\n\t\0", 4) << "\\r\\n\\t\\00";
+    QTest::newRow("escapes stay escapes") << "\\r\\n\\t\\00"
+                                          << "\\r\\n\\t\\00";
+    QTest::newRow("upper-case letters are no escapes") << "\\R\\N\\T"
+                                                       << "\\R\\N\\T";
+    QTest::newRow("backslash before a TAB") << "\\\t"
+                                            << "\\\\t";
+    QTest::newRow("double backslash before n") << "\\\\n"
+                                               << "\\\\n";
+    QTest::newRow("backslash before \\00") << "\\\\00"
+                                           << "\\\\00";
+    QTest::newRow("\\0 then \\r0") << "\\0\\r0"
+                                   << "\\0\\r0";
+    QTest::newRow("lone CR and lone LF") << "a\rb\nc"
+                                         << "a\\rb\\nc";
+}
+
+void ReferenceBase64RegTest::regHexRoundTripExamples()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, back);
+    QCOMPARE(visible(vorlix::test::regHexTextAfterRoundTrip(text)), visible(back));
+    QCOMPARE(visible(regHexDecode(regHexEncode(text))), visible(back));
 }
 
 void ReferenceBase64RegTest::routesAgainstReference_data()

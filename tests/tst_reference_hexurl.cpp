@@ -5,9 +5,7 @@
 #include "codecs/htmlentities.h"
 #include "codecs/urlhex.h"
 #include "core/routes.h"
-#include "text/codepage.h"
-#include "text/stringkit.h"
-
+#include "reference.h"
 #include "testutil.h"
 
 #include <QRandomGenerator>
@@ -58,8 +56,8 @@ bool startsPair(const QString &text, qsizetype pos)
 
 QString hexDecode(QString text, bool escapeFlag)
 {
-    text = upperCase(text);
-    text = strReplace(text, QStringLiteral(" "), QString());
+    text = test::upperByTable(text);
+    text = test::replaced(text, QStringLiteral(" "), QString());
     QString result;
     bool inBraces = false;
     const qsizetype length = text.size();
@@ -86,7 +84,7 @@ QString hexDecode(QString text, bool escapeFlag)
             else if (v < 32)
                 result += QStringLiteral("\\") + digits;
             else
-                result += charFromAnsi(uchar(v));
+                result += test::charOfByte(uchar(v));
             pos += 2;
         } else {
             result += c;
@@ -100,8 +98,8 @@ QString hexDecode(QString text, bool escapeFlag)
 
 QString hexEncode(QString text)
 {
-    text = strReplace(text, QStringLiteral("\r"), QString());
-    text = strReplace(text, QStringLiteral("\n"), QString());
+    text = test::replaced(text, QStringLiteral("\r"), QString());
+    text = test::replaced(text, QStringLiteral("\n"), QString());
     QString result;
     bool inBraces = false;
     const qsizetype length = text.size();
@@ -119,7 +117,7 @@ QString hexEncode(QString text)
         const QString three = text.mid(pos, 3);
         if (two.size() == 2 && two.at(0) == u'\\' &&
             QStringLiteral("{}\\?*()|").contains(two.at(1))) {
-            result += asc2hex(two.mid(1));
+            result += test::hexOfFirstChar(two.mid(1));
             pos += 2;
         } else if (two == QStringLiteral("\\r")) {
             result += QStringLiteral("0D");
@@ -143,16 +141,16 @@ QString hexEncode(QString text)
             pos += 1;
         } else {
             const qsizetype size = startsPair(text, pos) ? 2 : 1;
-            result += asc2hex(text.mid(pos, size));
+            result += test::hexOfFirstChar(text.mid(pos, size));
             pos += size;
         }
     }
-    return lowerCase(result);
+    return test::lowerByTable(result);
 }
 
 QString urlHexDecode(QString text)
 {
-    text = strReplace(text, QStringLiteral("\r\n"), QString());
+    text = test::replaced(text, QStringLiteral("\r\n"), QString());
     QString result;
     const qsizetype length = text.size();
     qsizetype pos = 0;
@@ -160,7 +158,8 @@ QString urlHexDecode(QString text)
         const QString three = text.mid(pos, 3);
         if (three.size() == 3 && (three.at(0) == u'%' || three.at(0) == u'=') &&
             isHexDigit(three.at(1)) && isHexDigit(three.at(2))) {
-            result += charFromAnsi(uchar(digitValue(three.at(1)) * 16 + digitValue(three.at(2))));
+            result +=
+                test::charOfByte(uchar(digitValue(three.at(1)) * 16 + digitValue(three.at(2))));
             pos += 3;
         } else {
             result += text.at(pos);
@@ -197,9 +196,9 @@ QString urlHexEncode(QString text)
         {unit(223), QStringLiteral("=DF")},
     }};
     for (const auto &[find, replacement] : steps)
-        text = strReplace(text, find, replacement);
+        text = test::replaced(text, find, replacement);
     if (percent)
-        text = strReplace(text, QStringLiteral("="), QStringLiteral("%"));
+        text = test::replaced(text, QStringLiteral("="), QStringLiteral("%"));
     return text;
 }
 
@@ -222,7 +221,7 @@ QString htmlDecode(const QString &text)
             const qulonglong n = wellFormed && digits.size() <= 7 ? digits.toULongLong() : 0;
             QString decoded;
             if (n >= 32 && n <= 255)
-                decoded = charFromAnsi(uchar(n));
+                decoded = test::charOfByte(uchar(n));
             else if (n >= 256 && n <= 0xD7FF)
                 decoded = QChar(char16_t(n));
             else if (n >= 0xE000 && n <= 0xFFFF)

@@ -75,16 +75,16 @@ QString collapse(const QString &s)
 
 QString trimWS(QString a)
 {
-    a = strReplace(a, tab, sp);
-    a = strReplace(a, cr, sp);
-    a = strReplace(a, lf, sp);
+    a = test::replaced(a, tab, sp);
+    a = test::replaced(a, cr, sp);
+    a = test::replaced(a, lf, sp);
     a = collapse(a);
     return trim(a);
 }
 
 QString count(const QString &u)
 {
-    const QString t = strReplace(trim(u), cr, QString());
+    const QString t = test::replaced(trim(u), cr, QString());
     const qsizetype lines = t.count(u'\n') + 1;
     const qsizetype words = trimWS(t).count(u' ') + 1;
     const qsizetype chars = u.size();
@@ -94,10 +94,10 @@ QString count(const QString &u)
 
 QString trimSpaces(QString u, bool escape)
 {
-    u = strReplace(u, tab, sp);
+    u = test::replaced(u, tab, sp);
     if (!escape) {
-        u = strReplace(u, cr, sp);
-        u = strReplace(u, lf, sp);
+        u = test::replaced(u, cr, sp);
+        u = test::replaced(u, lf, sp);
     }
     return trim(collapse(u));
 }
@@ -121,7 +121,7 @@ QStringList characters(const QString &s)
 QString reverse(QString t, bool escape)
 {
     if (!escape)
-        t = strReplace(t, cr, QString());
+        t = test::replaced(t, cr, QString());
     const QStringList chars = characters(t);
     QString r;
     if (chars.size() < 2) {
@@ -132,7 +132,7 @@ QString reverse(QString t, bool escape)
             r += chars.at(n + 1 - i - 1);
     }
     if (!escape)
-        r = strReplace(r, lf, crlf);
+        r = test::replaced(r, lf, crlf);
     return r;
 }
 
@@ -176,9 +176,9 @@ void shellSort(QStringList &list)
 QString uniq(const QString &in)
 {
     const QString s = trim(in);
-    const QString work = strReplace(s, cr, lf);
-    QStringList list = splitList(work, lf, skipEmpty);
-    if (list.size() - 1 == 0)
+    const QString work = test::replaced(s, cr, lf);
+    QStringList list = work.split(lf, Qt::SkipEmptyParts);
+    if (list.size() <= 1) // one non-empty line, or none
         return s;
     shellSort(list);
     QString out;
@@ -191,10 +191,10 @@ QString uniq(const QString &in)
 
 QString revLines(const QString &in)
 {
-    const QString s = trim(strReplace(in, cr, QString()));
+    const QString s = trim(test::replaced(in, cr, QString()));
     if (s.size() < 2)
         return s;
-    const QStringList parts = splitList(s, lf);
+    const QStringList parts = s.split(lf);
     QString out;
     for (qsizetype k = parts.size() - 1; k >= 0; --k)
         out += parts.at(k) + crlf;
@@ -207,11 +207,11 @@ QString revLines(const QString &in)
 // within a block; blocks joined by CR LF.
 QString lines2tab(const QString &in)
 {
-    QString s = strReplace(in, tab, sp);
-    s = strReplace(s, crlf, lf);
+    QString s = test::replaced(in, tab, sp);
+    s = test::replaced(s, crlf, lf);
     s = collapse(s);
-    s = strReplace(s, QStringLiteral(" \n"), lf);
-    s = strReplace(s, QStringLiteral("\n "), lf);
+    s = test::replaced(s, QStringLiteral(" \n"), lf);
+    s = test::replaced(s, QStringLiteral("\n "), lf);
     s = trim(s);
     while (s.startsWith(u'\n'))
         s.remove(0, 1);
@@ -230,7 +230,7 @@ QString lines2tab(const QString &in)
         while (i + 1 < s.size() && s.at(i + 1) == u'\n')
             ++i;
         if (!block.isEmpty())
-            lines << strReplace(block, lf, tab);
+            lines << test::replaced(block, lf, tab);
         block.clear();
     }
     return lines.join(crlf);
@@ -346,7 +346,7 @@ QString decodeRoute(Format f, const QString &u, bool escape)
     case Format::SumCompare:
         return chksum(t);
     case Format::Md5:
-        return md5(toAnsi(u));
+        return md5(test::bytesOf(u));
     default:
         break;
     }
@@ -555,7 +555,7 @@ QString reference(const QString &tool, const QString &in, bool escape)
     if (tool == u"chksum")
         return ref::chksum(in);
     if (tool == u"md5")
-        return ref::md5(toAnsi(in));
+        return ref::md5(test::bytesOf(in));
     return QStringLiteral("<no such tool>");
 }
 
@@ -1158,13 +1158,14 @@ void ReferenceToolsTest::compareRandom()
             b = a;
             break;
         case 1:
-            b = upperCase(a);
+            b = test::upperByTable(a);
             break;
         case 2:
-            b = strReplace(strReplace(a, sp, QStringLiteral("\t\r\n ")), lf, QStringLiteral(" "));
+            b = test::replaced(test::replaced(a, sp, QStringLiteral("\t\r\n ")), lf,
+                               QStringLiteral(" "));
             break;
         case 3:
-            b = lowerCase(strReplace(a, sp, QStringLiteral("  "))) + tab;
+            b = test::lowerByTable(test::replaced(a, sp, QStringLiteral("  "))) + tab;
             break;
         default:
             b = randomPieces(rng, alphabet, 20);
@@ -1352,13 +1353,13 @@ void ReferenceToolsTest::cliCompare()
             b = a;
             break;
         case 1:
-            b = upperCase(a);
+            b = test::upperByTable(a);
             break;
         case 2:
             b = a + QStringLiteral(" \r\n");
             break;
         case 3:
-            b = upperCase(a) + tab;
+            b = test::upperByTable(a) + tab;
             break;
         default:
             b = randomPieces(rng, alphabet, 12);

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void sortMatchesStdSort();
     void sortShapes_data();
     void sortShapes();
+    void sortRarePairPastSplit_data();
+    void sortRarePairPastSplit();
     void greater_data();
     void greater();
     void hexDigits_data();
@@ -352,6 +354,46 @@ void StringKitTest::sortShapes()
     std::reverse(expected.begin(), expected.end());
     shellSort(list, true);
     QVERIFY(list == expected);
+}
+
+void StringKitTest::sortRarePairPastSplit_data()
+{
+    // Past 65,536 texts the sort first splits them by their leading unit;
+    // two texts alone under theirs still need their own order.
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<QString>("earlier");
+    QTest::newRow("below the common letters") << "!zz"
+                                              << "!a";
+    QTest::newRow("above the common letters") << "~b"
+                                              << "~ab";
+    QTest::newRow("outside ASCII") << "\u00e9b"
+                                   << "\u00e9a";
+    QTest::newRow("differing only in length") << "~aa"
+                                              << "~a";
+}
+
+void StringKitTest::sortRarePairPastSplit()
+{
+    QFETCH(QString, later);
+    QFETCH(QString, earlier);
+    QRandomGenerator rng(22);
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    QStringList list;
+    for (int i = 0; i < 70000; ++i)
+        list << letters.at(int(rng.bounded(26))) + test::randomText(rng, letters, 6);
+    // The later one first, both well inside the list.
+    list.insert(1000, later);
+    list.insert(50000, earlier);
+
+    QStringList expected = list;
+    std::sort(expected.begin(), expected.end(), codeUnitLess);
+    const std::vector<QStringView> sorted =
+        sortedOrdinal(std::vector<QStringView>(list.cbegin(), list.cend()));
+    QCOMPARE(qsizetype(sorted.size()), list.size());
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (sorted[k] != expected.at(qsizetype(k)))
+            QFAIL(qPrintable(QStringLiteral("differs from position %1 on").arg(k)));
+    }
 }
 
 void StringKitTest::greater_data()

@@ -5,12 +5,10 @@
 // helpers only look and store; what any other character means stays with the
 // caller's one-at-a-time loop.
 
+#include "text/simd.h"
+
 #include <QChar>
 #include <QtGlobal>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vorlix::ascii {
 
@@ -20,18 +18,12 @@ inline constexpr qsizetype block = 16;
 // `except` (pass a non-ASCII unit to exclude nothing more): `block` when all are.
 inline qsizetype plainPrefix(const char16_t *s, char16_t except = 0x80)
 {
-#if defined(__SSE2__)
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
-    const __m128i nonAscii = _mm_set1_epi16(qint16(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i x = _mm_set1_epi16(qint16(except));
-    // Per unit: ASCII and not the exception.
-    const __m128i okA =
-        _mm_andnot_si128(_mm_cmpeq_epi16(a, x), _mm_cmpeq_epi16(_mm_and_si128(a, nonAscii), zero));
-    const __m128i okB =
-        _mm_andnot_si128(_mm_cmpeq_epi16(b, x), _mm_cmpeq_epi16(_mm_and_si128(b, nonAscii), zero));
-    const auto ok = unsigned(_mm_movemask_epi8(_mm_packs_epi16(okA, okB)));
+#if VORLIX_SIMD
+    using namespace simd;
+    const Lanes a = load(s);
+    const Lanes b = load(s + 8);
+    const unsigned ok =
+        unitMask(butNot(isAscii(a), equal(a, except)), butNot(isAscii(b), equal(b, except)));
     return ok == 0xFFFF ? block : qsizetype(__builtin_ctz(~ok));
 #else
     qsizetype k = 0;
@@ -45,15 +37,15 @@ inline qsizetype plainPrefix(const char16_t *s, char16_t except = 0x80)
 // other than the space (0x21 to 0x7E): no white space, no control.
 inline qsizetype graphicPrefix(const char16_t *s)
 {
-#if defined(__SSE2__)
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
-    const __m128i low = _mm_set1_epi16(0x20);
-    const __m128i high = _mm_set1_epi16(0x7F);
+#if VORLIX_SIMD
+    using namespace simd;
+    const Lanes a = load(s);
+    const Lanes b = load(s + 8);
+    const Lanes low = splat(0x20);
+    const Lanes high = splat(0x7F);
     // Signed compares: units from 0x8000 up are negative, so below 0x21.
-    const __m128i okA = _mm_and_si128(_mm_cmpgt_epi16(a, low), _mm_cmplt_epi16(a, high));
-    const __m128i okB = _mm_and_si128(_mm_cmpgt_epi16(b, low), _mm_cmplt_epi16(b, high));
-    const auto ok = unsigned(_mm_movemask_epi8(_mm_packs_epi16(okA, okB)));
+    const unsigned ok = unitMask(both(greaterSigned(a, low), lessSigned(a, high)),
+                                 both(greaterSigned(b, low), lessSigned(b, high)));
     return ok == 0xFFFF ? block : qsizetype(__builtin_ctz(~ok));
 #else
     qsizetype k = 0;
@@ -67,17 +59,14 @@ inline qsizetype graphicPrefix(const char16_t *s)
 // each of them is one character on its own.
 inline bool isSingleUnitBlock(const char16_t *s, char16_t except)
 {
-#if defined(__SSE2__)
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
-    const __m128i mask = _mm_set1_epi16(qint16(0xF800));
-    const __m128i surrogate = _mm_set1_epi16(qint16(0xD800));
-    const __m128i x = _mm_set1_epi16(qint16(except));
-    const __m128i bad =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, mask), surrogate),
-                                  _mm_cmpeq_epi16(_mm_and_si128(b, mask), surrogate)),
-                     _mm_or_si128(_mm_cmpeq_epi16(a, x), _mm_cmpeq_epi16(b, x)));
-    return _mm_movemask_epi8(bad) == 0;
+#if VORLIX_SIMD
+    using namespace simd;
+    const Lanes a = load(s);
+    const Lanes b = load(s + 8);
+    const Lanes mask = splat(0xF800);
+    const Lanes bad = either(either(equal(both(a, mask), 0xD800), equal(both(b, mask), 0xD800)),
+                             either(equal(a, except), equal(b, except)));
+    return byteMask(bad) == 0;
 #else
     for (qsizetype i = 0; i < block; ++i) {
         if (QChar::isSurrogate(s[i]) || s[i] == except)
@@ -91,10 +80,8 @@ inline bool isSingleUnitBlock(const char16_t *s, char16_t except)
 // is in the code page. All of `s` is read before `d` is written.
 inline void packBlock(const char16_t *s, char *d)
 {
-#if defined(__SSE2__)
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(a, b));
+#if VORLIX_SIMD
+    simd::storeBytes(d, simd::narrow(simd::load(s), simd::load(s + 8)));
 #else
     char bytes[block];
     for (qsizetype i = 0; i < block; ++i)

@@ -1,14 +1,11 @@
 #include "text/codepage.h"
 
 #include "text/asciiblock.h"
+#include "text/simd.h"
 #include "text/stringkit.h"
 
 #include <algorithm>
 #include <array>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vorlix {
 
@@ -75,10 +72,15 @@ QChar charFromAnsi(uchar byte)
 
 QByteArray toAnsi(const QString &text)
 {
-    const auto &from = tables().fromUnicode;
     QByteArray out(text.size(), Qt::Uninitialized);
-    char *dst = out.data();
-    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    out.truncate(toAnsiInto(text, out.data()));
+    return out;
+}
+
+qsizetype toAnsiInto(QStringView text, char *dst)
+{
+    const auto &from = tables().fromUnicode;
+    const char16_t *src = text.utf16();
     const qsizetype n = text.size();
     qsizetype written = 0;
     for (qsizetype i = 0; i < n;) {
@@ -109,8 +111,7 @@ QByteArray toAnsi(const QString &text)
         dst[written++] = char(from[u]);
         ++i;
     }
-    out.truncate(written);
-    return out;
+    return written;
 }
 
 QString fromAnsi(QByteArrayView bytes)
@@ -191,34 +192,29 @@ template <typename Map> CaseTable makeCaseTable(Map map)
     return t;
 }
 
-#if defined(__SSE2__)
+#if VORLIX_SIMD
 // Maps the eight units at `s` to `d` when all of them are ASCII.
 bool mapAsciiLanes(const AsciiCase &m, const char16_t *s, char16_t *d)
 {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(qint16(0xFF80)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+    using namespace simd;
+    const Lanes v = load(s);
+    if (byteMask(isAscii(v)) != 0xFFFF)
         return false;
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(qint16(m.first - 1))),
-                                         _mm_cmplt_epi16(v, _mm_set1_epi16(qint16(m.last + 1))));
-    const __m128i shifted = _mm_add_epi16(v, _mm_and_si128(letter, _mm_set1_epi16(m.shift)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), shifted);
+    const Lanes letter = both(greaterSigned(v, splat(char16_t(m.first - 1))),
+                              lessSigned(v, splat(char16_t(m.last + 1))));
+    store(d, add(v, both(letter, splat(char16_t(m.shift)))));
     return true;
 }
 #endif
 
+// Each character is read before its place is written, so `dst` may be `src`.
 template <typename Map>
-QString mapCase(QString text, const CaseTable &table, const AsciiCase &ascii, Map map)
+void mapCaseInto(const char16_t *src, qsizetype n, char16_t *dst, const CaseTable &table,
+                 const AsciiCase &ascii, Map map)
 {
-    const qsizetype n = text.size();
-    // Each character is read before its place is written, so the only copy
-    // of a text can be mapped where it stands.
-    QString out;
-    const char16_t *src = takeOrAllocate(text, out);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     constexpr qsizetype lanes = 8;
     for (qsizetype i = 0; i < n;) {
-#if defined(__SSE2__)
+#if VORLIX_SIMD
         if (i + lanes <= n && mapAsciiLanes(ascii, src + i, dst + i)) {
             i += lanes;
             continue;
@@ -243,21 +239,49 @@ QString mapCase(QString text, const CaseTable &table, const AsciiCase &ascii, Ma
             }
         }
     }
+}
+
+const CaseTable &lowerTable()
+{
+    static const CaseTable table = makeCaseTable(lowerOf);
+    return table;
+}
+
+const CaseTable &upperTable()
+{
+    static const CaseTable table = makeCaseTable(upperOf);
+    return table;
+}
+
+// The only copy of a text is mapped where it stands.
+template <typename Into> QString mapCase(QString text, Into into)
+{
+    QString out;
+    const char16_t *src = takeOrAllocate(text, out);
+    into(QStringView(src, out.size()), reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 
 } // namespace
 
+void lowerCaseInto(QStringView text, char16_t *dst)
+{
+    mapCaseInto(text.utf16(), text.size(), dst, lowerTable(), asciiLower, lowerOf);
+}
+
+void upperCaseInto(QStringView text, char16_t *dst)
+{
+    mapCaseInto(text.utf16(), text.size(), dst, upperTable(), asciiUpper, upperOf);
+}
+
 QString lowerCase(QString text)
 {
-    static const CaseTable table = makeCaseTable(lowerOf);
-    return mapCase(std::move(text), table, asciiLower, lowerOf);
+    return mapCase(std::move(text), lowerCaseInto);
 }
 
 QString upperCase(QString text)
 {
-    static const CaseTable table = makeCaseTable(upperOf);
-    return mapCase(std::move(text), table, asciiUpper, upperOf);
+    return mapCase(std::move(text), upperCaseInto);
 }
 
 } // namespace vorlix

@@ -26,6 +26,11 @@ QChar charFromAnsi(uchar byte);
 // The code page bytes of a text, one per character.
 QByteArray toAnsi(const QString &text);
 
+// The same written to `dst`, which has room for text.size() bytes; returns
+// how many were written. A high surrogate at the end is a lone one: a caller
+// that has more text to come holds it back.
+qsizetype toAnsiInto(QStringView text, char *dst);
+
 // Bytes read as code page text, one character per byte.
 QString fromAnsi(QByteArrayView bytes);
 
@@ -34,5 +39,11 @@ QString fromAnsi(QByteArrayView bytes);
 // A text moved in as the only reference to its characters is mapped in place.
 QString lowerCase(QString text);
 QString upperCase(QString text);
+
+// The same mappings written to `dst`, which has room for text.size() units
+// and may be where the text stands. A high surrogate at the end is a lone one
+// and stays as it is: a caller that has more text to come holds it back.
+void lowerCaseInto(QStringView text, char16_t *dst);
+void upperCaseInto(QStringView text, char16_t *dst);
 
 } // namespace vorlix

@@ -1,6 +1,7 @@
 #include "text/stringkit.h"
 
 #include "text/codepage.h"
+#include "text/linebreaks.h"
 
 #include <algorithm>
 #include <array>
@@ -116,33 +117,13 @@ bool strGreater(const QString &a, const QString &b, bool descending)
 std::vector<QStringView> nonEmptyLines(QStringView text)
 {
     std::vector<QStringView> lines;
-    const char16_t *p = text.utf16();
     const qsizetype n = text.size();
-    const auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        // Most blocks hold no break: tested all at once, which vectorises.
-        constexpr qsizetype block = 16;
-        if (i + block <= n) {
-            bool any = false;
-            for (qsizetype k = 0; k < block; ++k)
-                any |= isBreak(p[i + k]);
-            if (!any) {
-                i += block;
-                continue;
-            }
-        }
-        for (const qsizetype end = qMin(n, i + block); i < end; ++i) {
-            if (!isBreak(p[i]))
-                continue;
-            if (i > start)
-                lines.emplace_back(p + start, i - start);
-            start = i + 1;
-        }
+    for (qsizetype start = 0; start < n;) {
+        const qsizetype end = findBreak(text, start);
+        if (end > start)
+            lines.push_back(text.sliced(start, end - start));
+        start = end + 1;
     }
-    if (n > start)
-        lines.emplace_back(p + start, n - start);
     return lines;
 }
 

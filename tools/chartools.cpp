@@ -1,5 +1,6 @@
 #include "tools/chartools.h"
 
+#include "text/codepage.h"
 #include "text/stringkit.h"
 #include "tools/textscan.h"
 
@@ -50,27 +51,36 @@ bool isGap(char16_t c)
     return c == space || c == u'\t' || c == u'\n';
 }
 
-// Writes `text` with each character for which `blank` holds read as a space,
-// every run of spaces as one space and no space at either end. One pass: a
-// run of any length collapses, unlike a fixed chain of replacements. Every
-// character is stored and only the write position moves by condition, so
-// text full of short words costs no mispredicted branches.
+// Writes p[0, n) to `o` with each character for which `blank` holds read as a
+// space, every run of spaces as one space and no space before the first other
+// character; returns how many were written. `state` carries a run across
+// calls: a run's space is written only once a character follows it, so a run
+// at the end goes. One pass: a run of any length collapses, unlike a fixed
+// chain of replacements. Every character is stored and only the write
+// position moves by condition, so text full of short words costs no
+// mispredicted branches.
 //
-// The write position never passes the read position, so the only copy of a
-// text is collapsed where it stands.
-template <typename Blank> QString collapseSpaces(QString text, Blank blank)
+// Unless a held space is written first, the write position never passes the
+// read position, so the only copy of a text is collapsed where it stands.
+template <typename Blank>
+qsizetype collapseInto(const char16_t *p, qsizetype n, char16_t *o, TrimStream::State &state,
+                       Blank blank)
 {
-    const qsizetype n = text.size();
-    QString out;
-    const char16_t *p = takeOrAllocate(text, out);
     const auto isBlank = [blank](char16_t c) { return c == space || blank(c); };
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype i = 0;
-    while (i < n && isBlank(p[i]))
-        ++i;
-    // A run keeps its first blank, as a space; w never passes i.
+    if (!state.started) {
+        while (i < n && isBlank(p[i]))
+            ++i;
+        state.started = i < n;
+    }
+    // A run keeps its first blank, as a space.
     qsizetype w = 0;
     bool prevBlank = false;
+    if (state.held) {
+        o[w++] = space;
+        prevBlank = true;
+        state.held = false;
+    }
 #if defined(__SSE2__)
     // Eight characters at a time: blanks found and mapped to spaces in
     // registers; a group with no blank after a blank, the common case, is
@@ -106,9 +116,21 @@ template <typename Blank> QString collapseSpaces(QString text, Blank blank)
         w += qsizetype(!(b & prevBlank));
         prevBlank = b;
     }
-    if (w > 0 && o[w - 1] == space)
-        --w; // the space of a run at the end
-    out.truncate(w);
+    if (w > 0 && o[w - 1] == space) {
+        --w; // the space of the run at the end, until a character follows
+        state.held = true;
+    }
+    return w;
+}
+
+// The whole text, where it stands when it is the only copy.
+template <typename Blank> QString collapseSpaces(QString text, Blank blank)
+{
+    QString out;
+    const char16_t *p = takeOrAllocate(text, out);
+    TrimStream::State state;
+    out.truncate(
+        collapseInto(p, out.size(), reinterpret_cast<char16_t *>(out.data()), state, blank));
     return out;
 }
 
@@ -134,10 +156,11 @@ bool onlyCrLfBreaks(const char16_t *p, qsizetype n)
 }
 
 // Words as "Text Count" sees them: CRs removed, then runs between gaps.
-qsizetype wordStartsSlow(const char16_t *p, qsizetype n)
+// `afterGap` says whether the character before p[0], CRs passed over, was a
+// gap (or the start of the text).
+qsizetype wordStartsSlow(const char16_t *p, qsizetype n, bool afterGap)
 {
     qsizetype starts = 0;
-    bool afterGap = true;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
         if (c == u'\r')
@@ -153,17 +176,17 @@ qsizetype wordStartsSlow(const char16_t *p, qsizetype n)
 // wrong for a word character after a CR, where the character before the CRs
 // decides; CRs come in CR LF pairs almost always, so that case takes the slow
 // path.
-qsizetype wordStarts(const char16_t *p, qsizetype n)
+qsizetype wordStarts(const char16_t *p, qsizetype n, bool afterGap)
 {
     if (n == 0)
         return 0;
     const auto isWord = [](char16_t c) { return !isGap(c) & (c != u'\r'); };
-    const qsizetype starts = qsizetype(isWord(p[0])) + countWhere(1, n, [p, isWord](qsizetype i) {
-                                 return isWord(p[i]) & isGap(p[i - 1]);
-                             });
+    const qsizetype starts =
+        qsizetype(isWord(p[0]) & afterGap) +
+        countWhere(1, n, [p, isWord](qsizetype i) { return isWord(p[i]) & isGap(p[i - 1]); });
     const qsizetype wordAfterCr =
         countWhere(1, n, [p, isWord](qsizetype i) { return isWord(p[i]) & (p[i - 1] == u'\r'); });
-    return wordAfterCr ? wordStartsSlow(p, n) : starts;
+    return wordAfterCr ? wordStartsSlow(p, n, afterGap) : starts;
 }
 
 // Swaps every low surrogate directly followed by a high one: after a reversal
@@ -187,18 +210,86 @@ QString trimWS(QString a)
     return collapseSpaces(std::move(a), IsLineOrTab());
 }
 
-QString countText(const QString &whole)
+void CountStream::feed(QStringView piece, QString &)
+{
+    const char16_t *p = piece.utf16();
+    const qsizetype n = piece.size();
+    m_chars += n;
+    m_lfs += countOf(p, n, u'\n');
+    m_words += wordStarts(p, n, m_afterGap);
+    qsizetype last = n - 1;
+    while (last >= 0 && p[last] == u'\r')
+        --last;
+    if (last >= 0)
+        m_afterGap = isGap(p[last]);
+}
+
+void CountStream::finish(QString &out) const
 {
     // The spaces trimmed from the ends hold no LF and start no word, so the
     // counts of U and of T are the same; a text with no word counts one.
-    const char16_t *p = reinterpret_cast<const char16_t *>(whole.constData());
-    const qsizetype n = whole.size();
+    out.append(u"lines\t").append(QString::number(m_lfs + 1));
+    out.append(u"\r\nwords\t").append(QString::number(std::max<qsizetype>(m_words, 1)));
+    out.append(u"\r\nchars\t").append(QString::number(m_chars));
+}
+
+QString countText(const QString &whole)
+{
+    CountStream count;
     QString out;
     out.reserve(64);
-    out.append(u"lines\t").append(QString::number(countOf(p, n, u'\n') + 1));
-    out.append(u"\r\nwords\t").append(QString::number(std::max<qsizetype>(wordStarts(p, n), 1)));
-    out.append(u"\r\nchars\t").append(QString::number(n));
+    count.feed(whole, out);
+    count.finish(out);
     return out;
+}
+
+void CaseStream::map(QStringView text, QString &out) const
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data()) + at;
+    if (m_mapping == Mapping::Lower)
+        lowerCaseInto(text, dst);
+    else
+        upperCaseInto(text, dst);
+}
+
+void CaseStream::feed(QStringView piece, QString &out)
+{
+    if (piece.isEmpty())
+        return;
+    if (m_high != 0) {
+        // With a low surrogate first in this piece it is one character.
+        const char16_t held[2] = {m_high, piece.front().unicode()};
+        const qsizetype units = QChar::isLowSurrogate(held[1]) ? 2 : 1;
+        map(QStringView(held, units), out);
+        piece = piece.sliced(units - 1);
+        m_high = 0;
+    }
+    if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
+        m_high = piece.back().unicode();
+        piece.chop(1);
+    }
+    map(piece, out);
+}
+
+void CaseStream::finish(QString &out)
+{
+    if (m_high != 0)
+        map(QStringView(&m_high, 1), out);
+    m_high = 0;
+}
+
+void TrimStream::feed(QStringView piece, QString &out)
+{
+    // One more unit for a held space written first.
+    const qsizetype at = out.size();
+    out.resize(at + piece.size() + 1);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data()) + at;
+    const qsizetype w = m_escape
+                            ? collapseInto(piece.utf16(), piece.size(), o, m_state, IsTab())
+                            : collapseInto(piece.utf16(), piece.size(), o, m_state, IsLineOrTab());
+    out.truncate(at + w);
 }
 
 QString trimSpaces(QString text, bool escapeFlag)

@@ -1,5 +1,6 @@
 #include "tools/linetools.h"
 
+#include "text/linebreaks.h"
 #include "text/stringkit.h"
 #include "tools/textscan.h"
 
@@ -70,7 +71,7 @@ QString revLines(const QString &sIn)
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
     for (qsizetype pieceEnd = end;;) {
-        const qsizetype lf = scan::lastOf(p, begin, pieceEnd, u'\n'); // begin - 1: the first piece
+        const qsizetype lf = findLastOf(p, begin, pieceEnd, u'\n'); // begin - 1: the first piece
         w += scan::copyDroppingCr(p + lf + 1, pieceEnd - lf - 1, o + w, crs == 0);
         o[w++] = u'\r';
         o[w++] = u'\n';
@@ -81,54 +82,94 @@ QString revLines(const QString &sIn)
     return out;
 }
 
-QString lines2tab(const QString &sIn)
-{
-    const char16_t *p = reinterpret_cast<const char16_t *>(sIn.constData());
-    const qsizetype n = sIn.size();
-    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+namespace {
 
-    // Every separator written stands for at least as many input characters
-    // (TAB for an LF, CR LF for two or more), so the result never outgrows n.
-    QString out(n, Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    qsizetype w = 0;
-    bool blankSince = false; // a blank line since the last line written
-    qsizetype start = 0;
-    while (start <= n) {
-        qsizetype lf = start;
-        while (lf < n && p[lf] != u'\n')
-            ++lf;
-        qsizetype end = lf;
-        if (lf < n && end > start && p[end - 1] == u'\r')
-            --end; // the CR of a CR LF; a lone CR is text
-        while (start < end && blank(p[start]))
-            ++start;
-        while (end > start && blank(p[end - 1]))
-            --end;
-        if (start == end) {
-            blankSince = true;
-        } else {
-            if (w > 0) {
-                if (blankSince)
-                    o[w++] = u'\r';
-                o[w++] = blankSince ? u'\n' : u'\t';
+bool isLineBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+} // namespace
+
+char16_t *LinesToTabStream::text(char16_t c, char16_t *o)
+{
+    if (!m_inLine) {
+        if (m_wrote) {
+            if (m_blankSince)
+                *o++ = u'\r';
+            *o++ = m_blankSince ? u'\n' : u'\t';
+        }
+        m_wrote = true;
+        m_blankSince = false;
+        m_inLine = true;
+    } else if (m_gap) {
+        *o++ = u' ';
+    }
+    m_gap = false;
+    *o++ = c;
+    return o;
+}
+
+void LinesToTabStream::endLine()
+{
+    m_blankSince = m_blankSince || !m_inLine;
+    m_inLine = false;
+    m_gap = false;
+}
+
+void LinesToTabStream::feed(QStringView piece, QString &out)
+{
+    const char16_t *p = piece.utf16();
+    const qsizetype n = piece.size();
+    // Every character written stands for one read, but for what waited from
+    // before this piece: a held CR, a gap's space and a CR LF separator.
+    const qsizetype at = out.size();
+    out.resize(at + n + 4);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data()) + at;
+    char16_t *o = begin;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (m_cr) {
+            m_cr = false;
+            if (c == u'\n') {
+                endLine(); // the CR of a CR LF is no text
+                continue;
             }
-            blankSince = false;
-            bool gap = false;
-            for (qsizetype k = start; k < end; ++k) {
-                if (blank(p[k])) {
-                    gap = true;
-                    continue;
-                }
-                if (gap)
-                    o[w++] = u' ';
-                gap = false;
-                o[w++] = p[k];
+            o = text(u'\r', o); // a lone CR is
+        }
+        if (c == u'\r') {
+            m_cr = true;
+        } else if (c == u'\n') {
+            endLine();
+        } else if (isLineBlank(c)) {
+            m_gap = m_inLine;
+        } else {
+            o = text(c, o);
+            // The rest of a word, copied without a look at the state.
+            while (i + 1 < n && p[i + 1] > u' ') {
+                *o++ = p[++i];
             }
         }
-        start = lf + 1;
     }
-    out.truncate(w);
+    out.truncate(at + (o - begin));
+}
+
+void LinesToTabStream::finish(QString &out)
+{
+    if (m_cr) {
+        char16_t tail[4];
+        const char16_t *end = text(u'\r', tail);
+        out.append(QStringView(tail, end - tail));
+        m_cr = false;
+    }
+}
+
+QString lines2tab(const QString &sIn)
+{
+    LinesToTabStream stream;
+    QString out;
+    stream.feed(sIn, out);
+    stream.finish(out);
     return out;
 }
 

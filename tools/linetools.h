@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace vorlix {
 
@@ -30,5 +31,26 @@ QString revLines(const QString &sIn);
 // at either end make nothing, so no field is ever empty: "a \r\n\r\n\r\nb"
 // gives "a\r\nb", "\r\na" gives "a".
 QString lines2tab(const QString &sIn);
+
+// The same fed in pieces: a line's text is written as it comes; what waits is
+// a run of blanks (written as one space only when more of its line follows),
+// a CR (the first half of a CR LF, or text) and the separator before a line,
+// written with the line's first character.
+class LinesToTabStream
+{
+public:
+    void feed(QStringView piece, QString &out);
+    void finish(QString &out);
+
+private:
+    char16_t *text(char16_t c, char16_t *o);
+    void endLine();
+
+    bool m_wrote = false;      // a line was written
+    bool m_blankSince = false; // a blank line came since then
+    bool m_inLine = false;     // the current line has text
+    bool m_gap = false;        // blanks followed the current line's text
+    bool m_cr = false;         // the last character was a CR
+};
 
 } // namespace vorlix

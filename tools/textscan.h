@@ -8,10 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vorlix::scan {
 
 // The number of positions in [from, n) where `at(i)` holds. Counted in
@@ -47,26 +43,6 @@ inline qsizetype copyWithoutCr(const char16_t *p, qsizetype n, char16_t *o)
         w += qsizetype(p[i] != u'\r');
     }
     return w;
-}
-
-// The position of the last `c` in p[begin, end), or begin - 1 when there is
-// none. Eight characters at a time.
-inline qsizetype lastOf(const char16_t *p, qsizetype begin, qsizetype end, char16_t c)
-{
-#if defined(__SSE2__)
-    const __m128i needle = _mm_set1_epi16(qint16(c));
-    for (; end - begin >= 8; end -= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + end - 8));
-        const auto hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)));
-        if (hits != 0)
-            return end - 8 + (31 - __builtin_clz(hits)) / 2;
-    }
-#endif
-    while (end > begin) {
-        if (p[--end] == c)
-            return end;
-    }
-    return begin - 1;
 }
 
 // Copies p[0, n) to `o`, without its CRs unless `noCr` says it has none;
