@@ -537,9 +537,68 @@ void PaneEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    const bool backspace =
+        (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) ||
+        e->matches(QKeySequence::DeleteStartOfWord);
+    if (backspace || e->matches(QKeySequence::Delete) ||
+        e->matches(QKeySequence::DeleteEndOfWord)) {
+        deleteKey(e, !backspace);
+        return;
+    }
     // A block that grew past the limit is cut by the call queued when it
     // grew: after the keys already waiting, so a burst of keys cuts it once.
     QPlainTextEdit::keyPressEvent(e);
+}
+
+// A soft break is no character: Delete and Backspace next to one (or with
+// only soft breaks selected) act on the character beyond it, and the lines
+// it joins are cut afresh, so the cut can not bring back what the key took.
+void PaneEdit::deleteKey(QKeyEvent *e, bool forward)
+{
+    QTextCursor c = textCursor();
+    if (c.hasSelection() && textBetween(c.selectionStart(), c.selectionEnd()).isEmpty())
+        c.setPosition(forward ? c.selectionStart() : c.selectionEnd());
+    bool crossed = false;
+    if (!c.hasSelection()) {
+        const Location at = locate(c.position());
+        const DisplayBlock &b = m_blocks[size_t(at.block)];
+        if (forward && at.offset == b.length && b.brk == Break::Soft) {
+            c.setPosition(c.position() + 1);
+            crossed = true;
+        } else if (!forward && at.offset == 0 && at.block > 0 &&
+                   m_blocks[size_t(at.block - 1)].brk == Break::Soft) {
+            c.setPosition(c.position() - 1);
+            crossed = true;
+        }
+    }
+    setTextCursor(c);
+    QPlainTextEdit::keyPressEvent(e);
+    recutAroundCaret(crossed);
+}
+
+// Cuts the display lines that soft breaks join to the caret's line afresh
+// when they need it: after a key crossed a soft break, or when they fit in
+// fewer lines (what was left beside a soft break shows as a short line).
+void PaneEdit::recutAroundCaret(bool crossed)
+{
+    const Location at = locate(textCursor().position());
+    qsizetype first = at.block;
+    qsizetype last = at.block;
+    const qsizetype lastBlock = qsizetype(m_blocks.size()) - 1;
+    if (first > 0 && m_blocks[size_t(first - 1)].brk == Break::Soft)
+        --first;
+    if (last < lastBlock && m_blocks[size_t(last)].brk == Break::Soft)
+        ++last;
+    qsizetype length = 0;
+    for (qsizetype i = first; i <= last; ++i)
+        length += m_blocks[size_t(i)].length;
+    const qsizetype lines = last - first + 1;
+    if (lines == 1 || (!crossed && length > (lines - 1) * maxBlockLength))
+        return;
+    qsizetype start = at.textPos - at.offset;
+    if (first < at.block)
+        start -= m_blocks[size_t(first)].length; // a soft break holds no character
+    replaceBlocks(first, last, exactSlice(start, length), int(at.textPos - start));
 }
 
 // Takes back the last edit (undo) or makes the last taken-back edit again.

@@ -85,6 +85,8 @@ private:
     void showDisplay(int start, int end, const QString &display);
     void showWhole(const QString &text);
     void replayEdit(bool undo);
+    void deleteKey(QKeyEvent *e, bool forward);
+    void recutAroundCaret(bool crossed);
     void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
     void spliceWhole(int displayFrom, int displayTo, const QMimeData *source);
     void moveSelection(int selFrom, int selTo, int at);

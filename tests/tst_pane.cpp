@@ -62,6 +62,7 @@ private Q_SLOTS:
     void standInsPaintDistinctly();
     void typingSplices_data();
     void typingSplices();
+    void softBreakIsNoCharacter_data();
     void softBreakIsNoCharacter();
     void editsAtEveryLineBreak();
     void scrollRangeCountsEveryLine();
@@ -436,25 +437,96 @@ void PaneTest::typingSplices()
     verifyDisplay();
 }
 
+void PaneTest::softBreakIsNoCharacter_data()
+{
+    // Positions are text positions; -p is p taken as the end of the display
+    // line before the soft break there. Keys: D Delete, B Backspace, d
+    // Ctrl+Delete, b Ctrl+Backspace. `typed` is the text after the keys with
+    // a | typed at the caret; `column` the caret's place in its display line.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("column");
+    const QString pair = QStringLiteral("\U0001F600");
+    const QString c2000(2000, u'c');
+    const auto c = [](int n) { return QString(n, u'c'); };
+    const auto a = [](int n) { return QString(n, u'a'); };
+    const auto b = [](int n) { return QString(n, u'b'); };
+    QTest::newRow("Delete at a line end, three times")
+        << c2000 << -1024 << -1024 << "DDD" << c(1024) + u'|' + c(973) << 1024;
+    QTest::newRow("Delete at a line end of the second soft break")
+        << c(3000) << -2048 << -2048 << "DDD" << c(2048) + u'|' + c(949) << 1024;
+    QTest::newRow("Delete at the end of the last full line leaves no empty line")
+        << c(1025) << -1024 << -1024 << "D" << c(1024) + u'|' << 1024;
+    QTest::newRow("Delete takes an astral pair moved to the next line")
+        << a(1023) + pair << -1023 << -1023 << "D" << a(1023) + u'|' << 1023;
+    QTest::newRow("Delete takes a pair that starts a longer line")
+        << a(1023) + pair + b(5) << -1023 << -1023 << "D" << a(1023) + u'|' + b(5) << 1023;
+    QTest::newRow("Delete after a lone high surrogate at column 1024")
+        << a(1023) + QChar(0xD83D) + b(5) << -1024 << -1024 << "D"
+        << a(1023) + QChar(0xD83D) + u'|' + b(4) << 1024;
+    QTest::newRow("Backspace at a line start")
+        << c2000 << 1024 << 1024 << "B" << c(1023) + u'|' + c(976) << 1023;
+    QTest::newRow("Backspace at a line start, twice")
+        << c2000 << 1024 << 1024 << "BB" << c(1022) + u'|' + c(976) << 1022;
+    QTest::newRow("Backspace after a pair at a line end")
+        << a(1022) + pair + b(10) << 1024 << 1024 << "B" << a(1022) + u'|' + b(10) << 1022;
+    QTest::newRow("Backspace before a pair that starts a line")
+        << a(1023) + pair + b(5) << 1023 << 1023 << "B" << a(1022) + u'|' + pair + b(5) << 1022;
+    QTest::newRow("Backspace leaves one line where one fits")
+        << c(1025) << 1024 << 1024 << "B" << c(1023) + u'|' + c(1) << 1023;
+    QTest::newRow("Ctrl+Delete at a line end takes the word beyond")
+        << a(1024) + QStringLiteral("yy zz") << -1024 << -1024 << "d"
+        << a(1024) + QStringLiteral("|zz") << 1024;
+    QTest::newRow("Ctrl+Backspace at a line start takes the word before")
+        << QStringLiteral("ab ") + b(1021) + QStringLiteral("yy") << 1024 << 1024 << "b"
+        << QStringLiteral("ab |yy") << 3;
+    QTest::newRow("Delete with only the soft break selected")
+        << c2000 << -1024 << 1024 << "D" << c(1024) + u'|' + c(975) << 1024;
+    QTest::newRow("Backspace with only the soft break selected")
+        << c2000 << 1024 << -1024 << "B" << c(1023) + u'|' + c(976) << 1023;
+    QTest::newRow("Delete a selection across a soft break")
+        << c2000 << 1000 << 1030 << "D" << c(1000) + u'|' + c(970) << 1000;
+    QTest::newRow("Backspace a selection that ends at a soft break")
+        << c2000 << 1000 << -1024 << "B" << c(1000) + u'|' + c(976) << 1000;
+    QTest::newRow("Backspace a selection that starts at a soft break")
+        << c2000 << 1024 << 1030 << "B" << c(1024) + u'|' + c(970) << 0;
+}
+
+// A soft break is not there for editing: Delete and Backspace next to one
+// remove the character beyond it, and cutting the line again undoes nothing.
 void PaneTest::softBreakIsNoCharacter()
 {
-    const QString text = QString(maxBlockLength, u'x') + QStringLiteral("yz");
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, typed);
+    QFETCH(int, column);
     pane->setText(text);
-    QCOMPARE(pane->document()->blockCount(), 2);
-    QSignalSpy spy(pane, &PaneEdit::changed);
-    select(maxBlockLength + 1, maxBlockLength + 1); // start of the second block
-    QTest::keyClick(pane, Qt::Key_Backspace);
-    QCOMPARE(pane->text(), text);
-    QCOMPARE(spy.count(), 0);
+    const auto display = [this](int pos) {
+        return pos < 0 ? pane->displayPosition(-pos) - 1 : pane->displayPosition(pos);
+    };
+    select(display(anchor), display(caret));
+    for (QChar k : keys) {
+        const bool ctrl = k.isLower();
+        const Qt::Key key = k.toUpper() == u'D' ? Qt::Key_Delete : Qt::Key_Backspace;
+        QTest::keyClick(pane, key, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QCoreApplication::processEvents(); // what the key queued: cutting a long line
+    }
+    QCOMPARE(pane->textCursor().positionInBlock(), column);
+    verifyDisplay();
+    QTest::keyClicks(pane, QStringLiteral("|"));
+    QCOMPARE(visible(pane->text()), visible(typed));
     QCoreApplication::processEvents();
     verifyDisplay();
-
-    // The characters on either side are still there to delete.
-    const int y = pane->displayPosition(maxBlockLength);
-    select(y, y);
-    QTest::keyClick(pane, Qt::Key_Delete);
-    QCOMPARE(pane->text(), QString(maxBlockLength, u'x') + u'z');
-    QCOMPARE(spy.count(), 1);
+    // The typing, then the keys, taken back.
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(visible(pane->text()), visible(text));
+    verifyDisplay();
 }
 
 // Short lines share document blocks; a break between two blocks and a break
