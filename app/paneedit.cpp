@@ -89,7 +89,7 @@ void PaneEdit::setText(const QString &text)
     if (text == m_text)
         return;
     if (!m_replaying)
-        m_history.recordStep({0, m_text, text});
+        m_history.recordStep({0, m_text, text}, m_text.size());
     showWhole(text);
     Q_EMIT changed();
 }
@@ -322,7 +322,7 @@ void PaneEdit::spliceTyped(qsizetype pos, qsizetype removed, const QString &exac
     if (removed == 0 && exact.isEmpty())
         return; // only soft breaks went
     if (removed == 0 && (m_typedAt < 0 || pos == m_typedAt + m_typed.size())) {
-        m_history.record({pos, QString(), exact});
+        m_history.record({pos, QString(), exact}, textSize());
         if (m_typedAt < 0)
             m_typedAt = pos;
         m_typed.append(exact);
@@ -332,7 +332,7 @@ void PaneEdit::spliceTyped(qsizetype pos, qsizetype removed, const QString &exac
     settleTyping();
     if (QStringView(m_text).sliced(pos, removed) == exact)
         return;
-    m_history.record({pos, m_text.sliced(pos, removed), exact});
+    m_history.record({pos, m_text.sliced(pos, removed), exact}, m_text.size());
     m_text.replace(pos, removed, exact);
     Q_EMIT changed();
 }
@@ -477,7 +477,8 @@ void PaneEdit::splice(int displayFrom, int displayTo, const QString &exact, qsiz
     const bool same = QStringView(m_text).sliced(from.textPos, to.textPos - from.textPos) == exact;
     if (!same && !m_replaying) {
         m_history.recordStep(
-            {from.textPos, m_text.sliced(from.textPos, to.textPos - from.textPos), exact});
+            {from.textPos, m_text.sliced(from.textPos, to.textPos - from.textPos), exact},
+            m_text.size());
     }
     m_text.replace(from.textPos, to.textPos - from.textPos, exact);
     replaceBlocks(from.block, to.block, region, int(from.textPos - regionStart + caretOffset));

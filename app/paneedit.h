@@ -28,6 +28,8 @@ public:
     // Replaces the whole text and forgets the edit history, emitting nothing:
     // for a pane that becomes the input with the text it already shows.
     void resetText(const QString &text);
+    // The undo and redo steps, read-only (what they hold, for a bound on it).
+    const EditHistory &history() const { return m_history; }
 
     // The exact text between two display positions of the document.
     QString textBetween(int displayFrom, int displayTo) const;

@@ -286,6 +286,7 @@ private Q_SLOTS:
     void decodeMessageShownOnce_data();
     void decodeMessageShownOnce();
     void busyCursorWhileARunIsInFlight();
+    void undoHistoryStaysFlatOverLargePastes();
     void helpAndVersionPrintAndEnd_data();
     void helpAndVersionPrintAndEnd();
     void otherArgumentsOpenTheWindow_data();
@@ -1221,6 +1222,44 @@ void MainWindowTest::resultThatCannotBeShownEmptiesTheOutput()
     QCOMPARE(window->text2()->text(), QString());
     QCOMPARE(messages, QStringList{outOfMemoryMessage});
 #endif
+}
+
+// Clear and a paste of a 4 MB text, twenty times: the input pane's undo
+// history and the heap stop growing after the first cycles, and the last
+// Clear and paste can still be taken back.
+void MainWindowTest::undoHistoryStaysFlatOverLargePastes()
+{
+    constexpr qsizetype size = qsizetype(2) << 20; // characters
+    PaneEdit *editor = window->text1()->editor();
+    const auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return qint64(m.uordblks + m.hblkhd);
+    };
+    QList<qsizetype> held;
+    QList<qint64> heap;
+    for (int i = 0; i < 20; ++i) {
+        QTest::mouseClick(window->btClear(), Qt::LeftButton);
+        QApplication::clipboard()->setText(QString(size, QChar(char16_t(u'0' + i % 10))));
+        editor->setFocus();
+        editor->paste();
+        window->finishConversion();
+        QCOMPARE(window->text1()->textSize(), size);
+        held << editor->history().heldChars();
+        heap << heapInUse();
+    }
+    QApplication::clipboard()->clear();
+    for (qsizetype i = 3; i < held.size(); ++i)
+        QCOMPARE(held[i], held[2]);
+    QVERIFY2(held.last() <= 4 * size, qPrintable(QString::number(held.last())));
+#if !defined(__SANITIZE_ADDRESS__) // its allocator keeps its own counts
+    // Each cycle kept 8 MB more before; a text's bytes cover what may move.
+    QVERIFY2(heap.last() - heap[4] < qint64(size) * 2,
+             qPrintable(QStringLiteral("%1 -> %2 bytes").arg(heap[4]).arg(heap.last())));
+#endif
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window->text1()->textSize(), qsizetype(0));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window->text1()->text(), QString(size, u'8'));
 }
 
 // Out of memory inside the converter: the previous input's result must not
