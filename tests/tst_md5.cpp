@@ -115,6 +115,17 @@ void Md5Test::textDigestsCodePageBytes_data()
     QTest::newRow("outside page is ?") << QStringLiteral("\u0142\u0144") << QByteArray("??");
     QTest::newRow("astral is one ?") << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
     QTest::newRow("NUL digested") << QString(QChar(0)) << QByteArray(1, '\0');
+    // The text goes to the digest in blocks of 16 Ki units, none ending inside a pair.
+    const QString block(16383, u'a');
+    const QByteArray blockBytes(16383, 'a');
+    QTest::newRow("pair across the block edge")
+        << block + QStringLiteral("\U0001F600b") << blockBytes + "?b";
+    QTest::newRow("lone high surrogate at the block edge")
+        << block + QChar(0xD800) + u'b' << blockBytes + "?b";
+    QTest::newRow("pair just after the block edge")
+        << block + u'x' + QStringLiteral("\U0001F600") << blockBytes + "x?";
+    QTest::newRow("euro ending the block")
+        << block + QStringLiteral("\u20ac\u20ac") << blockBytes + "\x80\x80";
 }
 
 void Md5Test::textDigestsCodePageBytes()
