@@ -222,6 +222,26 @@ inline CliRun runShell(const QString &script, const QString &workingDirectory = 
             p.readAllStandardError()};
 }
 
+// Whether vorlix-cli's stderr only says that characters were written as '?'
+// or U+FFFD: the result is still written whole, with exit status 1.
+inline bool isLossReport(const QByteArray &err)
+{
+    if (err.isEmpty())
+        return false;
+    for (const QByteArray &line : err.trimmed().split('\n')) {
+        if (!line.contains("have no Windows-1252 byte") && !line.contains("UTF-8 cannot hold"))
+            return false;
+    }
+    return true;
+}
+
+// A run that wrote its whole result: silent with exit status 0, or exit
+// status 1 with only a report of characters written as '?' or U+FFFD.
+template <typename Run> bool wroteWholeResult(const Run &run)
+{
+    return run.exitCode == 0 ? run.err.isEmpty() : run.exitCode == 1 && isLossReport(run.err);
+}
+
 // What vorlix-cli writes for a result: UTF-8, each lone surrogate as U+FFFD
 // (UTF-8 cannot hold one).
 inline QByteArray asCliWrites(QString text)

@@ -259,6 +259,7 @@ void Md5Test::fileChangedWhileRead_data()
     QTest::newRow("grown") << "append";
     QTest::newRow("truncated") << "truncate";
     QTest::newRow("rewritten in place, same size") << "rewrite";
+    QTest::newRow("rewritten in place, same size, same second") << "rewrite, same second";
 }
 
 // The file changes after its first chunk: its digest would be of neither
@@ -269,12 +270,12 @@ void Md5Test::fileChangedWhileRead()
     const QString path = dir.filePath(QStringLiteral("changing.bin"));
     const QByteArray data(3 * mdChunkSize, 'c');
     QVERIFY(writeFile(path, data));
-    // An old modification time, so a rewrite within the same clock tick shows.
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::ReadWrite));
-    QVERIFY(old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1),
-                            QFileDevice::FileModificationTime));
-    old.close();
+    // An old modification time, so a rewrite within the same clock tick shows;
+    // or one that a rewrite changes only in its nanoseconds.
+    const bool sameSecond = change == u"rewrite, same second";
+    const QByteArray native = QFile::encodeName(path);
+    const timespec before[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 86400, 100}};
+    QVERIFY(::utimensat(AT_FDCWD, native.constData(), before, 0) == 0);
 
     bool changed = false;
     const FileDigest d = md5File(path, [&](qint64, qint64) {
@@ -288,7 +289,10 @@ void Md5Test::fileChangedWhileRead()
             return false;
         if (change == u"append")
             f.seek(f.size());
-        return f.write("xyz") == 3;
+        if (f.write("xyz") != 3 || !f.flush())
+            return false;
+        const timespec after[2] = {{0, UTIME_OMIT}, {before[1].tv_sec, 200}};
+        return !sameSecond || ::utimensat(AT_FDCWD, native.constData(), after, 0) == 0;
     });
     QVERIFY(changed);
     QCOMPARE(d.status, MDStatus::Changed);
