@@ -343,10 +343,21 @@ void PaneEdit::spliceTyped(qsizetype pos, qsizetype removed, const QString &exac
 void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exact,
                              int caretTextOffset)
 {
-    QString display;
-    std::vector<DisplayBlock> blocks;
-    renderText(exact, m_blocks[size_t(last)], display, blocks);
+    showBlocks(first, last, renderBlocks(last, exact), caretTextOffset);
+}
 
+// The display of `exact` as the lines that replace display lines up to
+// `last`, whose break the last of them keeps. Changes nothing.
+PaneEdit::Rendered PaneEdit::renderBlocks(qsizetype last, const QString &exact) const
+{
+    Rendered r;
+    renderText(exact, m_blocks[size_t(last)], r.display, r.blocks);
+    return r;
+}
+
+void PaneEdit::showBlocks(qsizetype first, qsizetype last, const Rendered &shown,
+                          int caretTextOffset)
+{
     qsizetype start = 0;
     for (qsizetype i = 0; i < first; ++i)
         start += m_blocks[size_t(i)].length + 1;
@@ -355,16 +366,17 @@ void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exa
         end += m_blocks[size_t(i)].length + 1;
     end += m_blocks[size_t(last)].length;
 
-    showDisplay(int(start), int(end), display);
+    m_blocks.reserve(m_blocks.size() + shown.blocks.size());
+    showDisplay(int(start), int(end), shown.display);
 
     blocksChangeFrom(first);
     m_blocks.erase(m_blocks.begin() + first, m_blocks.begin() + last + 1);
-    m_blocks.insert(m_blocks.begin() + first, blocks.begin(), blocks.end());
+    m_blocks.insert(m_blocks.begin() + first, shown.blocks.begin(), shown.blocks.end());
 
     if (caretTextOffset >= 0) {
         qsizetype caret = start;
         qsizetype left = caretTextOffset;
-        for (const DisplayBlock &b : blocks) {
+        for (const DisplayBlock &b : shown.blocks) {
             if (left <= b.length || b.brk == Break::End) {
                 caret += qMin<qsizetype>(left, b.length);
                 break;
@@ -450,9 +462,8 @@ void PaneEdit::spliceWhole(int displayFrom, int displayTo, const QMimeData *sour
 {
     try {
         const QString exact = normalizeBreaks(source->text());
-        // Before anything changes: room for the exact text to grow in place,
-        // and for the display and the document's copies of the new part.
-        m_text.reserve(m_text.size() + exact.size());
+        // The document copies the new part where running out can not be
+        // refused: make sure of room for that before anything changes.
         {
             QString room;
             room.reserve(4 * exact.size());
@@ -464,24 +475,32 @@ void PaneEdit::spliceWhole(int displayFrom, int displayTo, const QMimeData *sour
 }
 
 // Replaces the text between two display positions by `exact` and puts the
-// caret `caretOffset` characters into it.
+// caret `caretOffset` characters into it. What may run out of memory comes
+// first, the new display included: when it throws, text and display are
+// both as they were.
 void PaneEdit::splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset)
 {
     settleTyping();
     const Location from = locate(displayFrom);
     const Location to = locate(displayTo);
+    const qsizetype removed = to.textPos - from.textPos;
     const qsizetype regionStart = from.textPos - from.offset;
     const qsizetype regionEnd = to.textPos + (m_blocks[size_t(to.block)].length - to.offset);
-    const QString region = m_text.sliced(regionStart, from.textPos - regionStart) + exact +
-                           m_text.sliced(to.textPos, regionEnd - to.textPos);
-    const bool same = QStringView(m_text).sliced(from.textPos, to.textPos - from.textPos) == exact;
-    if (!same && !m_replaying) {
-        m_history.recordStep(
-            {from.textPos, m_text.sliced(from.textPos, to.textPos - from.textPos), exact},
-            m_text.size());
-    }
-    m_text.replace(from.textPos, to.textPos - from.textPos, exact);
-    replaceBlocks(from.block, to.block, region, int(from.textPos - regionStart + caretOffset));
+    QString region;
+    region.reserve(from.textPos - regionStart + exact.size() + regionEnd - to.textPos);
+    region.append(QStringView(m_text).sliced(regionStart, from.textPos - regionStart));
+    region.append(exact);
+    region.append(QStringView(m_text).sliced(to.textPos, regionEnd - to.textPos));
+    const Rendered shown = renderBlocks(to.block, region);
+    m_blocks.reserve(m_blocks.size() + shown.blocks.size());
+    m_text.reserve(m_text.size() - removed + exact.size()); // replace then needs nothing new
+    const bool same = QStringView(m_text).sliced(from.textPos, removed) == exact;
+    if (!same && !m_replaying)
+        m_history.recordStep({from.textPos, m_text.sliced(from.textPos, removed), exact},
+                             m_text.size());
+
+    m_text.replace(from.textPos, removed, exact);
+    showBlocks(from.block, to.block, shown, int(from.textPos - regionStart + caretOffset));
     ensureCursorVisible();
     if (!same)
         Q_EMIT changed();

@@ -83,7 +83,14 @@ private:
     qsizetype textStart(qsizetype block) const;
     QString documentText(int from, int length) const;
     QString oldDisplay(int from, int length) const;
+    struct Rendered
+    {
+        QString display;
+        std::vector<DisplayBlock> blocks;
+    };
     void replaceBlocks(qsizetype first, qsizetype last, const QString &exact, int caretTextOffset);
+    Rendered renderBlocks(qsizetype last, const QString &exact) const;
+    void showBlocks(qsizetype first, qsizetype last, const Rendered &shown, int caretTextOffset);
     void showDisplay(int start, int end, const QString &display);
     void showWhole(const QString &text);
     void replayEdit(bool undo);

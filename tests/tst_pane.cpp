@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <malloc.h>
+
 using namespace vorlix;
 using test::visible;
 
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void pasteMakesLineBreaksCrLf_data();
     void pasteMakesLineBreaksCrLf();
     void pasteKeepsControlCharacters();
+    void pasteWhoseDisplayCannotBeHeldIsRefused();
     void cutRemovesExactText();
     void dropInsertsExactText();
     void readOnlyIgnoresTyping();
@@ -683,6 +686,60 @@ void PaneTest::pasteKeepsControlCharacters()
     pane->paste();
     QCOMPARE(visible(pane->text()), visible(QString::fromUtf16(u"a\u0000\u2029\u0001b", 5)));
     verifyDisplay();
+}
+
+// A paste whose exact text can be held but not its display is refused whole:
+// the pane keeps its text, shows it as before and says so once.
+void PaneTest::pasteWhoseDisplayCannotBeHeldIsRefused()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#else
+    const QString before = QStringLiteral("41\n42");
+    pane->setText(before);
+    select(5, 5);
+    pane->clearFocus(); // no caret in the pictures
+    const QImage shown = pane->viewport()->grab().toImage();
+    constexpr qsizetype size = 4 << 20; // characters: 8 MB
+    const QString clip(size, u'4');
+    QApplication::clipboard()->setText(clip);
+    QSignalSpy refused(pane, &PaneEdit::textRefused);
+    QSignalSpy changed(pane, &PaneEdit::changed);
+    // Large blocks are mapped one by one, so each needs fresh address space.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    pane->hide(); // the toolkit's painter waits forever for threads that cannot start
+    bool exactFits = false;
+    {
+        const test::AddressSpaceLimit limit(7 * size); // bytes: 3.5 times the paste
+        QVERIFY(limit.active());
+        try {
+            // What the exact text takes: the pasted text with its breaks made
+            // CR LF, and the pane's text grown by it.
+            QString exact(clip.size() + clip.size() / 8, Qt::Uninitialized);
+            QString grown;
+            grown.reserve(before.size() + clip.size());
+            exactFits = true;
+        } catch (const std::bad_alloc &) {
+        }
+        if (exactFits)
+            pane->paste();
+    }
+    pane->show();
+    QVERIFY2(exactFits, "the limit leaves no room for the exact text");
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(pane->textSize(), before.size());
+    QCOMPARE(visible(pane->text()), visible(before));
+    verifyDisplay();
+    QCOMPARE(pane->viewport()->grab().toImage(), shown);
+
+    // With the memory back the same paste goes in, and its display with it.
+    pane->paste();
+    QCOMPARE(pane->textSize(), before.size() + size);
+    QVERIFY(pane->text() == before + clip);
+    verifyDisplay();
+    QApplication::clipboard()->clear();
+#endif
 }
 
 void PaneTest::dropInsertsExactText()
