@@ -146,12 +146,6 @@ const QString outOfMemoryMessage = QStringLiteral(
     "Vorlix: There is not enough memory to convert the text. The output pane is empty; your "
     "text is kept.");
 
-// One heap for every thread, from before the first thread starts: a heap of
-// its own grows inside address space mapped long before, where the limits of
-// the out-of-memory tests cannot reach; and a thread whose allocation failed
-// under such a limit moves on to one.
-const int oneHeap = mallopt(M_ARENA_MAX, 1);
-
 // Holds every Base64 decode that runs away from the window's thread at its
 // first buffer until opened: a conversion in flight for as long as a test
 // needs. With `fail`, each held decode then runs out of memory there, which
