@@ -1,5 +1,7 @@
 #include "core/conversionworker.h"
 
+#include "core/heaptuning.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -43,6 +45,7 @@ ConversionWorker::ConversionWorker(QObject *parent)
     : QObject(parent)
     , m_runs(threadCount)
 {
+    shareOneHeap();
     for (int i = 0; i < threadCount; ++i)
         m_threads.emplace_back([this](std::stop_token quit) { runJobs(std::move(quit)); });
 }

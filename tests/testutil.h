@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -331,6 +332,12 @@ private:
     QEvent::Type m_type;
     std::function<void(QObject *)> m_seen;
 };
+
+// One heap for every thread, from before the first thread starts (see
+// AddressSpaceLimit): a thread's own heap grows inside address space mapped
+// long before, where such a limit cannot reach, and a thread whose allocation
+// failed under the limit would go on in another thread's heap.
+inline const int oneHeapForEveryThread = mallopt(M_ARENA_MAX, 1);
 
 // While it lives, this process may map only `extraBytes` more than it has
 // mapped now (the soft address-space limit), so a large allocation fails

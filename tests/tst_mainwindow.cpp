@@ -146,12 +146,6 @@ const QString outOfMemoryMessage = QStringLiteral(
     "Vorlix: There is not enough memory to convert the text. The output pane is empty; your "
     "text is kept.");
 
-// One heap for every thread, from before the first thread starts: a heap of
-// its own grows inside address space mapped long before, where the limits of
-// the out-of-memory tests cannot reach; and a thread whose allocation failed
-// under such a limit moves on to one.
-const int oneHeap = mallopt(M_ARENA_MAX, 1);
-
 // Holds every Base64 decode that runs away from the window's thread at its
 // first buffer until opened: a conversion in flight for as long as a test
 // needs. With `fail`, each held decode then runs out of memory there, which
@@ -248,8 +242,10 @@ private Q_SLOTS:
     void directionToggleConvertsNewInput();
     void clearEmptiesInputOnly();
     void undoTakesBackClearAndReconverts();
-    void escapeRerunsEveryFormat_data();
-    void escapeRerunsEveryFormat();
+    void escapeRerunsEveryFormatWiring_data();
+    void escapeRerunsEveryFormatWiring();
+    void escapeOptionChangesTheResult_data();
+    void escapeOptionChangesTheResult();
     void spacesOnlyInputIsEmpty();
     void encodeDoesNotTrim();
     void outputNeverConvertsBack_data();
@@ -660,15 +656,18 @@ void MainWindowTest::undoTakesBackClearAndReconverts()
     QCOMPARE(window->text2()->text(), QStringLiteral("ABC"));
 }
 
-void MainWindowTest::escapeRerunsEveryFormat_data()
+void MainWindowTest::escapeRerunsEveryFormatWiring_data()
 {
     QTest::addColumn<int>("format");
     for (const Route &route : routes())
         QTest::newRow(route.listText) << int(route.format);
 }
 
-// A stale output is replaced by the route's result for the new escape state.
-void MainWindowTest::escapeRerunsEveryFormat()
+// A wiring test: for every format, a click on ckEscape replaces a stale
+// output by what the route table gives for the new escape state. What the
+// converters give is checked by their own tests and by the literal rows of
+// escapeOptionChangesTheResult.
+void MainWindowTest::escapeRerunsEveryFormatWiring()
 {
     QFETCH(int, format);
     const Route &route = routes()[size_t(format)];
@@ -686,6 +685,50 @@ void MainWindowTest::escapeRerunsEveryFormat()
     QCOMPARE(visible(window->text2()->text()), visible(expected->text));
     if (route.format != Format::Compare)
         QVERIFY(window->text2()->text() != stale);
+}
+
+void MainWindowTest::escapeOptionChangesTheResult_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("ticked");  // the lower pane with ckEscape ticked
+    QTest::addColumn<QString>("cleared"); // and after a click clears it
+    QTest::newRow("Hex (ClamAV)") << int(Format::Hex) << "410D0A0942"
+                                  << "A\\r\\n\\tB"
+                                  << "A\r\n\tB";
+    QTest::newRow("Base64 / UUE") << int(Format::Base64) << "CQ0K"
+                                  << "\\09\\0D\\0A"
+                                  << "\t\r\n";
+    QTest::newRow("Text Trim Spaces") << int(Format::Trim) << "a\t b  \r\n  c "
+                                      << "a b \r\n c"
+                                      << "a b c";
+    QTest::newRow("Text Reverse") << int(Format::Reverse) << "ab\r\ncd"
+                                  << "dc\n\rba"
+                                  << "dc\r\nba";
+    QTest::newRow("Text Reverse, last break") << int(Format::Reverse) << "a\r\n"
+                                              << "\n\ra"
+                                              << "\r\na";
+    QTest::newRow("Text Upper Case reads no escape") << int(Format::Upper) << "a\tb\r\n"
+                                                     << "A\tB\r\n"
+                                                     << "A\tB\r\n";
+}
+
+// Each click converts the input again at once, for the new state.
+void MainWindowTest::escapeOptionChangesTheResult()
+{
+    QFETCH(int, format);
+    QFETCH(QString, upper);
+    QFETCH(QString, ticked);
+    QFETCH(QString, cleared);
+    selectFormat(Format(format));
+    window->text1()->setText(upper);
+    QCOMPARE(visible(window->text2()->text()), visible(ticked));
+    window->text2()->setText(QStringLiteral("stale"));
+    window->ckEscape()->click();
+    QCOMPARE(visible(window->text2()->text()), visible(cleared));
+    window->text2()->setText(QStringLiteral("stale"));
+    window->ckEscape()->click();
+    QCOMPARE(visible(window->text2()->text()), visible(ticked));
 }
 
 void MainWindowTest::spacesOnlyInputIsEmpty()

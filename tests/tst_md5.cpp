@@ -50,6 +50,8 @@ private Q_SLOTS:
     void rfc1321Suite_data();
     void rfc1321Suite();
     void stringFixWritesOnlyTheDigits();
+    void contextAcrossBlockEdges_data();
+    void contextAcrossBlockEdges();
     void bytesDigestTheGivenRange();
     void textDigestsCodePageBytes_data();
     void textDigestsCodePageBytes();
@@ -93,6 +95,44 @@ void Md5Test::stringFixWritesOnlyTheDigits()
     buffer.fill('#');
     MDStringFix(nullptr, 0, buffer.data());
     QCOMPARE(QByteArray(buffer.data(), 32), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
+}
+
+void Md5Test::contextAcrossBlockEdges_data()
+{
+    QTest::addColumn<int>("length");
+    // The padding takes one block or two (from 56 bytes into one); whole
+    // blocks go straight from the caller's bytes.
+    for (const int n : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000})
+        QTest::newRow(QByteArray::number(n).constData()) << n;
+}
+
+// The digest of bytes added in any runs is the digest of them all, checked
+// against Qt's MD5.
+void Md5Test::contextAcrossBlockEdges()
+{
+    QFETCH(int, length);
+    QRandomGenerator rng(0x5EED0D50 + uint(length));
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (char &b : bytes)
+        b = char(rng.bounded(256));
+    const QString want = hashOf(bytes);
+    const auto digestOf = [&bytes](std::initializer_list<qsizetype> cuts) {
+        MDContext context;
+        qsizetype at = 0;
+        for (const qsizetype cut : cuts) {
+            context.add(bytes.constData() + at, cut - at);
+            at = cut;
+        }
+        context.add(bytes.constData() + at, bytes.size() - at);
+        std::array<char, 32> result;
+        context.writeDigest(result.data());
+        return QString::fromLatin1(result.data(), 32);
+    };
+    for (qsizetype a = 0; a <= length; ++a) {
+        QCOMPARE(digestOf({a}), want);
+        const qsizetype b = a + qsizetype(rng.bounded(length - a + 1));
+        QCOMPARE(digestOf({a, b}), want);
+    }
 }
 
 void Md5Test::bytesDigestTheGivenRange()
