@@ -45,6 +45,9 @@ private Q_SLOTS:
     void usageErrors();
     void unreadableInput_data();
     void unreadableInput();
+    void invalidAfterOutput_data();
+    void invalidAfterOutput();
+    void slowPipeArrivesPieceByPiece();
     void exactResults_data();
     void exactResults();
     void lossIsReported_data();
@@ -274,6 +277,73 @@ void CliTest::unreadableInput()
     QCOMPARE(run.err, message);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QByteArray());
+}
+
+void CliTest::invalidAfterOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("upper") << QStringList{"upper"}
+                           << QByteArray("ab\xc3\xa9\xff"
+                                         "cd")
+                           << QByteArray("AB\xc3\x89")
+                           << QByteArray("vorlix-cli: input is not valid UTF-8 at byte 4\n");
+    QTest::newRow("md5 of the valid part")
+        << QStringList{"md5"} << QByteArray("ab\xff")
+        << QByteArray("187ef4436122d1cc2f40dc2b92f0eba0")
+        << QByteArray("vorlix-cli: input is not valid UTF-8 at byte 2\n");
+    QTest::newRow("count of the valid part, from a file")
+        << QStringList{"count", "FILE"}
+        << QByteArray("one two\xe2\x82"
+                      "x")
+        << QByteArray("lines\t1\r\nwords\t2\r\nchars\t7")
+        << QByteArray("vorlix-cli: FILE: input is not valid UTF-8 at byte 7\n");
+}
+
+// A route that converts as its text arrives has written the result of the
+// text before a bad byte when it meets it: that result, finished, as the
+// whole valid text gives it; then exit status 2 and the byte's offset.
+void CliTest::invalidAfterOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("in.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(input);
+    f.close();
+    const bool fromFile = args.contains(QStringLiteral("FILE"));
+    args.replaceInStrings(QStringLiteral("FILE"), path);
+    const auto run = runCli(args, fromFile ? QByteArray() : input);
+    QCOMPARE(QString::fromUtf8(run.err), QString::fromUtf8(message).replace(QStringLiteral("FILE"), path));
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out.toHex(' '), output.toHex(' '));
+}
+
+// The result of what a slow pipe brought is on stdout before the rest comes:
+// the second part is sent only once the first one's result has been read.
+void CliTest::slowPipeArrivesPieceByPiece()
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("VORLIX_CLI"), {QStringLiteral("upper")});
+    QVERIFY(p.waitForStarted());
+    p.write("abc\r\n");
+    QVERIFY(p.waitForBytesWritten());
+    QByteArray first;
+    while (first.size() < 5 && p.waitForReadyRead(20000))
+        first += p.readAllStandardOutput();
+    QCOMPARE(first, QByteArray("ABC\r\n"));
+    p.write("def");
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("DEF"));
 }
 
 void CliTest::exactResults_data()
