@@ -5,6 +5,7 @@
 #              sanitizer report, and the promises every route keeps
 #   roundtrip  the codecs' round trips
 #   linear     every route on large inputs: time grows with the input
+#   split      every streaming route fed in pieces: what the whole text gives
 # Each target's corpus grows in build-fuzz/corpus/TARGET from the seeds in
 # fuzz/corpus/TARGET. An input that fails (crash, leak, sanitizer report,
 # broken property, timeout, slow unit) is copied to fuzz/regressions/TARGET,
@@ -29,7 +30,7 @@ for p in clang libclang-rt-14-dev; do
     break
 done
 
-targets=(routes roundtrip linear)
+targets=(routes roundtrip linear split)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 

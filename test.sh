@@ -20,3 +20,9 @@ QT_QPA_PLATFORM=offscreen ctest --preset asan -j "$(nproc)"
 cmake --preset nosimd -DCMAKE_COMPILE_WARNING_AS_ERROR="${VORLIX_WERROR:-ON}" >/dev/null
 cmake --build --preset nosimd
 QT_QPA_PLATFORM=offscreen ctest --preset nosimd -j "$(nproc)"
+# The window and pane tests under ThreadSanitizer: a large conversion runs on
+# the worker's threads beside the window's. Any report ends the test program
+# with exit code 86 (tests/tsan.supp: what the sanitizer cannot see inside Qt).
+cmake --preset tsan -DCMAKE_COMPILE_WARNING_AS_ERROR="${VORLIX_WERROR:-ON}" >/dev/null
+cmake --build --preset tsan
+QT_QPA_PLATFORM=offscreen ctest --preset tsan -j "$(nproc)"

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -44,32 +45,10 @@ const QString webAddress = QStringLiteral("https://vorlix.example.org");
 // palette's own text colour (light under a dark theme).
 const QColor darkText(0, 0, 0);
 
-// Converting an input this long may take a noticeable moment: show it.
-constexpr qsizetype busyTextSize = 1 << 20;
 // From this length on, the input events already waiting are applied before
-// converting (dispatch); below it a conversion costs less than a keystroke.
+// converting, and the conversion runs on the worker thread (dispatch); below
+// it a conversion costs less than a keystroke.
 constexpr qsizetype queuedTextSize = 1 << 18;
-
-class BusyCursor
-{
-public:
-    explicit BusyCursor(bool busy)
-        : m_busy(busy)
-    {
-        if (m_busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyCursor()
-    {
-        if (m_busy)
-            QApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-private:
-    bool m_busy;
-};
 
 // The captions were laid out for a smaller system font than the toolkit's
 // default; shrink a control's font just enough that its caption shows whole.
@@ -101,6 +80,8 @@ MainWindow::MainWindow(QWidget *parent)
     , m_fileChooser([this] { return chooseFilesToSum(this, m_chooserFolder); })
 {
     setObjectName(QStringLiteral("fmMain"));
+    m_worker = new ConversionWorker(this);
+    connect(m_worker, &ConversionWorker::finished, this, &MainWindow::conversionFinished);
     setGeometry(106, 133, px(9795), px(4575));
     setFixedSize(px(9795), px(4575));
     createControls();
@@ -124,6 +105,12 @@ MainWindow::MainWindow(QWidget *parent)
     watchFileDrops(
         this, [this] { return curFormat == fmtSumCompare; },
         [this](const QStringList &paths) { addPaths(paths); });
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_busyShown)
+        QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::createControls()
@@ -303,13 +290,13 @@ void MainWindow::showMessage(const QString &title, const QString &text)
 {
     if (!m_messageBox)
         return;
-    // A message that waits for the user does not wear the wait cursor.
-    const bool busy = QApplication::overrideCursor() != nullptr;
+    // A message that waits for the user does not wear the busy cursor.
+    const bool busy = m_busyShown;
     if (busy)
         QApplication::restoreOverrideCursor();
     m_messageBox(title, text);
     if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 void MainWindow::coFormatClick()
@@ -377,67 +364,132 @@ void MainWindow::addPaths(const QStringList &paths)
 }
 
 // The decode path (upper pane to lower) or the encode path (lower to upper):
-// only the handler of the current input pane converts.
+// only the handler of the current input pane converts. Whatever conversion
+// was waiting or running is for a state that is gone: its result is dropped.
 void MainWindow::dispatch(Direction direction)
 {
     const bool decode = direction == Direction::Decode;
-    if (m_ckHex->isChecked() != decode)
-        return; // this pane is the output
-    // A large input is converted once the events already queued are handled:
-    // keys typed and formats picked meanwhile then cost one conversion of
-    // the final state, not one each.
+    if (m_ckHex->isChecked() != decode) {
+        // The output pane changed, and not by a result: a compare running
+        // against its old text converts again.
+        if (!m_writingOutput && isConverting())
+            dispatch(decode ? Direction::Encode : Direction::Decode);
+        return;
+    }
+    m_worker->cancel();
+    // A large input is converted on the worker once the events already
+    // queued are handled: keys typed and formats picked meanwhile then cost
+    // one conversion of the final state, not one each.
     if ((decode ? m_text1 : m_text2)->textSize() >= queuedTextSize) {
         if (!m_conversionQueued) {
             m_conversionQueued = true;
-            QMetaObject::invokeMethod(this, &MainWindow::finishConversion, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &MainWindow::startQueuedConversion,
+                                      Qt::QueuedConnection);
         }
+        updateBusyCursor();
         return;
     }
     m_conversionQueued = false; // converting the current state now covers it
-    convert(direction);
+    updateBusyCursor();
+    showOutcome(runConversion(jobFor(direction)));
 }
 
-void MainWindow::finishConversion()
+ConversionJob MainWindow::jobFor(Direction direction) const
+{
+    return {&routes()[size_t(curFormat)], direction, m_text1->text(), m_text2->text(),
+            m_ckEscape->isChecked()};
+}
+
+void MainWindow::startQueuedConversion()
 {
     if (!m_conversionQueued)
         return;
     m_conversionQueued = false;
-    convert(m_ckHex->isChecked() ? Direction::Decode : Direction::Encode);
+    m_worker->start(jobFor(m_ckHex->isChecked() ? Direction::Decode : Direction::Encode));
+    updateBusyCursor();
 }
 
-void MainWindow::convert(Direction direction)
+bool MainWindow::isConverting() const
 {
+    return m_conversionQueued || m_worker->busy();
+}
+
+void MainWindow::finishConversion()
+{
+    startQueuedConversion();
+    if (const auto outcome = m_worker->wait())
+        conversionFinished(*outcome);
+    updateBusyCursor();
+}
+
+// Only the newest job's outcome arrives here: it belongs to what the panes,
+// the format and the options are now.
+void MainWindow::conversionFinished(const ConversionOutcome &outcome)
+{
+    showOutcome(outcome);
+}
+
+// Writes a conversion's result into the output pane, then says what the
+// converter said. Out of memory, the output pane is emptied: a result of an
+// earlier input must not stand beside this one. Said once: by the converter,
+// or else by the window.
+void MainWindow::showOutcome(const ConversionOutcome &outcome)
+{
+    Pane *output = m_ckHex->isChecked() ? m_text2 : m_text1;
+    bool outOfMemory = false;
     try {
-        const bool decode = direction == Direction::Decode;
-        const BusyCursor busy((decode ? m_text1 : m_text2)->text().size() >= busyTextSize);
-        const auto result =
-            runRoute(routes()[size_t(curFormat)], direction, m_text1->text(), m_text2->text(),
-                     m_ckEscape->isChecked(), [this](const QString &title, const QString &text) {
-                         showMessage(title, text);
-                     });
-        if (!result)
-            return; // empty input: the output pane keeps its text
-        if (result->verdict)
-            showVerdict(*result->verdict);
-        setOutput(decode ? m_text2 : m_text1, result->text);
-    } catch (const std::exception &) {
-        return; // a failed conversion leaves the output pane as it was
+        switch (outcome.end) {
+        case ConversionOutcome::End::Result:
+            if (outcome.result.verdict)
+                showVerdict(*outcome.result.verdict);
+            outOfMemory = !setOutput(output, outcome.result.text);
+            break;
+        case ConversionOutcome::End::OutOfMemory:
+            setOutput(output, QString());
+            outOfMemory = true;
+            break;
+        case ConversionOutcome::End::NoResult: // empty input: the output pane keeps its text
+        case ConversionOutcome::End::Failed:   // silently, the output pane as it was
+            break;
+        }
     } catch (...) {
-        return;
+        outOfMemory = false;
+    }
+    updateBusyCursor(); // the result is in: a message asks with the ordinary cursor
+    for (const auto &[title, text] : outcome.messages)
+        showMessage(title, text);
+    if (outOfMemory && outcome.messages.isEmpty()) {
+        showMessage(QStringLiteral("Vorlix"),
+                    QStringLiteral("There is not enough memory to convert the text. The output "
+                                   "pane is empty; your text is kept."));
     }
 }
 
-// A result the output pane cannot hold leaves it as it was, and says so.
-void MainWindow::setOutput(Pane *pane, const QString &text)
+void MainWindow::updateBusyCursor()
 {
-    const QString before = pane->text();
+    const bool busy = isConverting();
+    if (busy == m_busyShown)
+        return;
+    m_busyShown = busy;
+    // Over both panes and every control, the arrow with a wait sign: the
+    // window still takes input meanwhile.
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+// False when the pane cannot hold the result: it is left empty instead.
+bool MainWindow::setOutput(Pane *pane, const QString &text)
+{
+    m_writingOutput = true;
+    const auto done = qScopeGuard([this] { m_writingOutput = false; });
     try {
         pane->setText(text);
+        return true;
     } catch (const std::bad_alloc &) {
-        pane->setText(before); // back to what it held, whatever was half done
-        showMessage(QStringLiteral("Vorlix"),
-                    QStringLiteral("There is not enough memory to show the result. The output "
-                                   "pane is as it was."));
+        pane->setText(QString()); // whatever was half done goes
+        return false;
     }
 }
 

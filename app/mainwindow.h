@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/conversionworker.h"
 #include "core/routes.h"
 #include "tools/compare.h"
 
@@ -32,6 +33,7 @@ public:
     using FileChooserFn = std::function<QString()>;
 
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     void setMessageBox(MessageBoxFn fn) { m_messageBox = std::move(fn); }
     void setFileChooser(FileChooserFn fn) { m_fileChooser = std::move(fn); }
@@ -53,10 +55,14 @@ public:
 
     int currentFormat() const { return curFormat; }
 
-    // A large input converts only after the input events already queued
-    // (see dispatch); this runs such a waiting conversion now, so its result
-    // can be read at once. Nothing waits: does nothing.
+    // A large input converts on a worker thread, once the input events
+    // already queued are handled (see dispatch). This starts a waiting
+    // conversion now, waits for the one running and shows its result, so it
+    // can be read at once. Nothing waits or runs: does nothing.
     void finishConversion();
+    // A conversion of the current state waits or runs on the worker; its
+    // result is not shown yet.
+    bool isConverting() const;
     QColor inputColor() const { return colInput; }
     QColor outputColor() const { return colOutput; }
 
@@ -76,7 +82,11 @@ private:
     void showVerdict(Verdict verdict);
     void showMessage(const QString &title, const QString &text);
     void dispatch(Direction direction);
-    void convert(Direction direction);
+    ConversionJob jobFor(Direction direction) const;
+    void startQueuedConversion();
+    void conversionFinished(const ConversionOutcome &outcome);
+    void showOutcome(const ConversionOutcome &outcome);
+    void updateBusyCursor();
 
     // Event handlers, named by control and event.
     void coFormatClick();
@@ -88,7 +98,7 @@ private:
     void text1Change();
     void text2Change();
     void textRefused();
-    void setOutput(Pane *pane, const QString &text);
+    bool setOutput(Pane *pane, const QString &text);
 
     Pane *m_text1 = nullptr;
     Pane *m_text2 = nullptr;
@@ -105,6 +115,9 @@ private:
     // Where the default chooser opens: the folder of the last file added.
     QString m_chooserFolder;
     bool m_conversionQueued = false;
+    ConversionWorker *m_worker = nullptr;
+    bool m_busyShown = false;     // the busy cursor is on, for a conversion
+    bool m_writingOutput = false; // a result goes into the output pane
 
     QColor colInput;
     QColor colInputText; // the palette's text on colInput

@@ -89,7 +89,7 @@ void PaneEdit::setText(const QString &text)
     if (text == m_text)
         return;
     if (!m_replaying)
-        m_history.recordStep({0, m_text, text});
+        m_history.recordStep({0, m_text, text}, m_text.size());
     showWhole(text);
     Q_EMIT changed();
 }
@@ -322,7 +322,7 @@ void PaneEdit::spliceTyped(qsizetype pos, qsizetype removed, const QString &exac
     if (removed == 0 && exact.isEmpty())
         return; // only soft breaks went
     if (removed == 0 && (m_typedAt < 0 || pos == m_typedAt + m_typed.size())) {
-        m_history.record({pos, QString(), exact});
+        m_history.record({pos, QString(), exact}, textSize());
         if (m_typedAt < 0)
             m_typedAt = pos;
         m_typed.append(exact);
@@ -332,7 +332,7 @@ void PaneEdit::spliceTyped(qsizetype pos, qsizetype removed, const QString &exac
     settleTyping();
     if (QStringView(m_text).sliced(pos, removed) == exact)
         return;
-    m_history.record({pos, m_text.sliced(pos, removed), exact});
+    m_history.record({pos, m_text.sliced(pos, removed), exact}, m_text.size());
     m_text.replace(pos, removed, exact);
     Q_EMIT changed();
 }
@@ -343,10 +343,21 @@ void PaneEdit::spliceTyped(qsizetype pos, qsizetype removed, const QString &exac
 void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exact,
                              int caretTextOffset)
 {
-    QString display;
-    std::vector<DisplayBlock> blocks;
-    renderText(exact, m_blocks[size_t(last)], display, blocks);
+    showBlocks(first, last, renderBlocks(last, exact), caretTextOffset);
+}
 
+// The display of `exact` as the lines that replace display lines up to
+// `last`, whose break the last of them keeps. Changes nothing.
+PaneEdit::Rendered PaneEdit::renderBlocks(qsizetype last, const QString &exact) const
+{
+    Rendered r;
+    renderText(exact, m_blocks[size_t(last)], r.display, r.blocks);
+    return r;
+}
+
+void PaneEdit::showBlocks(qsizetype first, qsizetype last, const Rendered &shown,
+                          int caretTextOffset)
+{
     qsizetype start = 0;
     for (qsizetype i = 0; i < first; ++i)
         start += m_blocks[size_t(i)].length + 1;
@@ -355,16 +366,17 @@ void PaneEdit::replaceBlocks(qsizetype first, qsizetype last, const QString &exa
         end += m_blocks[size_t(i)].length + 1;
     end += m_blocks[size_t(last)].length;
 
-    showDisplay(int(start), int(end), display);
+    m_blocks.reserve(m_blocks.size() + shown.blocks.size());
+    showDisplay(int(start), int(end), shown.display);
 
     blocksChangeFrom(first);
     m_blocks.erase(m_blocks.begin() + first, m_blocks.begin() + last + 1);
-    m_blocks.insert(m_blocks.begin() + first, blocks.begin(), blocks.end());
+    m_blocks.insert(m_blocks.begin() + first, shown.blocks.begin(), shown.blocks.end());
 
     if (caretTextOffset >= 0) {
         qsizetype caret = start;
         qsizetype left = caretTextOffset;
-        for (const DisplayBlock &b : blocks) {
+        for (const DisplayBlock &b : shown.blocks) {
             if (left <= b.length || b.brk == Break::End) {
                 caret += qMin<qsizetype>(left, b.length);
                 break;
@@ -450,9 +462,8 @@ void PaneEdit::spliceWhole(int displayFrom, int displayTo, const QMimeData *sour
 {
     try {
         const QString exact = normalizeBreaks(source->text());
-        // Before anything changes: room for the exact text to grow in place,
-        // and for the display and the document's copies of the new part.
-        m_text.reserve(m_text.size() + exact.size());
+        // The document copies the new part where running out can not be
+        // refused: make sure of room for that before anything changes.
         {
             QString room;
             room.reserve(4 * exact.size());
@@ -464,23 +475,32 @@ void PaneEdit::spliceWhole(int displayFrom, int displayTo, const QMimeData *sour
 }
 
 // Replaces the text between two display positions by `exact` and puts the
-// caret `caretOffset` characters into it.
+// caret `caretOffset` characters into it. What may run out of memory comes
+// first, the new display included: when it throws, text and display are
+// both as they were.
 void PaneEdit::splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset)
 {
     settleTyping();
     const Location from = locate(displayFrom);
     const Location to = locate(displayTo);
+    const qsizetype removed = to.textPos - from.textPos;
     const qsizetype regionStart = from.textPos - from.offset;
     const qsizetype regionEnd = to.textPos + (m_blocks[size_t(to.block)].length - to.offset);
-    const QString region = m_text.sliced(regionStart, from.textPos - regionStart) + exact +
-                           m_text.sliced(to.textPos, regionEnd - to.textPos);
-    const bool same = QStringView(m_text).sliced(from.textPos, to.textPos - from.textPos) == exact;
-    if (!same && !m_replaying) {
-        m_history.recordStep(
-            {from.textPos, m_text.sliced(from.textPos, to.textPos - from.textPos), exact});
-    }
-    m_text.replace(from.textPos, to.textPos - from.textPos, exact);
-    replaceBlocks(from.block, to.block, region, int(from.textPos - regionStart + caretOffset));
+    QString region;
+    region.reserve(from.textPos - regionStart + exact.size() + regionEnd - to.textPos);
+    region.append(QStringView(m_text).sliced(regionStart, from.textPos - regionStart));
+    region.append(exact);
+    region.append(QStringView(m_text).sliced(to.textPos, regionEnd - to.textPos));
+    const Rendered shown = renderBlocks(to.block, region);
+    m_blocks.reserve(m_blocks.size() + shown.blocks.size());
+    m_text.reserve(m_text.size() - removed + exact.size()); // replace then needs nothing new
+    const bool same = QStringView(m_text).sliced(from.textPos, removed) == exact;
+    if (!same && !m_replaying)
+        m_history.recordStep({from.textPos, m_text.sliced(from.textPos, removed), exact},
+                             m_text.size());
+
+    m_text.replace(from.textPos, removed, exact);
+    showBlocks(from.block, to.block, shown, int(from.textPos - regionStart + caretOffset));
     ensureCursorVisible();
     if (!same)
         Q_EMIT changed();
@@ -537,9 +557,73 @@ void PaneEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) {
+        const bool backspace =
+            (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) ||
+            e->matches(QKeySequence::DeleteStartOfWord);
+        if (backspace || e->matches(QKeySequence::Delete) ||
+            e->matches(QKeySequence::DeleteEndOfWord)) {
+            deleteKey(e, !backspace);
+            return;
+        }
+    }
     // A block that grew past the limit is cut by the call queued when it
     // grew: after the keys already waiting, so a burst of keys cuts it once.
     QPlainTextEdit::keyPressEvent(e);
+}
+
+// A soft break is no character: Delete and Backspace next to one (or with
+// only soft breaks selected) act on the character beyond it, and the lines
+// it joins are cut afresh, so the cut can not bring back what the key took.
+void PaneEdit::deleteKey(QKeyEvent *e, bool forward)
+{
+    QTextCursor c = textCursor();
+    const bool selection = c.hasSelection();
+    const bool onlySoftBreaks =
+        selection && locate(c.selectionStart()).textPos == locate(c.selectionEnd()).textPos;
+    if (selection && !onlySoftBreaks) {
+        QPlainTextEdit::keyPressEvent(e);
+        return;
+    }
+    const int pos = selection ? (forward ? c.selectionStart() : c.selectionEnd()) : c.position();
+    const Location at = locate(pos);
+    const DisplayBlock &b = m_blocks[size_t(at.block)];
+    int cross = 0;
+    if (forward && at.offset == b.length && b.brk == Break::Soft)
+        cross = 1;
+    else if (!forward && at.offset == 0 && at.block > 0 &&
+             m_blocks[size_t(at.block - 1)].brk == Break::Soft)
+        cross = -1;
+    if (cross != 0 || selection) {
+        c.setPosition(pos + cross);
+        setTextCursor(c);
+    }
+    QPlainTextEdit::keyPressEvent(e);
+    if (cross != 0)
+        recutAroundCaret();
+}
+
+// Cuts the display lines that soft breaks join to the caret's line afresh,
+// so that no short or empty line stays beside the break a key crossed.
+void PaneEdit::recutAroundCaret()
+{
+    const Location at = locate(textCursor().position());
+    qsizetype first = at.block;
+    qsizetype last = at.block;
+    const qsizetype lastBlock = qsizetype(m_blocks.size()) - 1;
+    if (first > 0 && m_blocks[size_t(first - 1)].brk == Break::Soft)
+        --first;
+    if (last < lastBlock && m_blocks[size_t(last)].brk == Break::Soft)
+        ++last;
+    qsizetype length = 0;
+    for (qsizetype i = first; i <= last; ++i)
+        length += m_blocks[size_t(i)].length;
+    if (first == last)
+        return;
+    qsizetype start = at.textPos - at.offset;
+    if (first < at.block)
+        start -= m_blocks[size_t(first)].length; // a soft break holds no character
+    replaceBlocks(first, last, exactSlice(start, length), int(at.textPos - start));
 }
 
 // Takes back the last edit (undo) or makes the last taken-back edit again.

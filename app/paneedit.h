@@ -28,6 +28,8 @@ public:
     // Replaces the whole text and forgets the edit history, emitting nothing:
     // for a pane that becomes the input with the text it already shows.
     void resetText(const QString &text);
+    // The undo and redo steps, read-only (what they hold, for a bound on it).
+    const EditHistory &history() const { return m_history; }
 
     // The exact text between two display positions of the document.
     QString textBetween(int displayFrom, int displayTo) const;
@@ -81,10 +83,19 @@ private:
     qsizetype textStart(qsizetype block) const;
     QString documentText(int from, int length) const;
     QString oldDisplay(int from, int length) const;
+    struct Rendered
+    {
+        QString display;
+        std::vector<DisplayBlock> blocks;
+    };
     void replaceBlocks(qsizetype first, qsizetype last, const QString &exact, int caretTextOffset);
+    Rendered renderBlocks(qsizetype last, const QString &exact) const;
+    void showBlocks(qsizetype first, qsizetype last, const Rendered &shown, int caretTextOffset);
     void showDisplay(int start, int end, const QString &display);
     void showWhole(const QString &text);
     void replayEdit(bool undo);
+    void deleteKey(QKeyEvent *e, bool forward);
+    void recutAroundCaret();
     void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
     void spliceWhole(int displayFrom, int displayTo, const QMimeData *source);
     void moveSelection(int selFrom, int selTo, int at);

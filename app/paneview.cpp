@@ -24,6 +24,8 @@ constexpr int margin = 4;
 constexpr qreal tabStop = 80;
 // Wide enough that no display line is ever wrapped.
 constexpr qreal unlimitedWidth = 1e6;
+// Milliseconds from leaving the text area while selecting to the first scroll.
+constexpr int autoScrollFirst = 100;
 
 bool isWordChar(QChar c)
 {
@@ -501,6 +503,10 @@ void PaneView::restartBlink()
 
 void PaneView::timerEvent(QTimerEvent *e)
 {
+    if (e->timerId() == m_autoScroll.timerId()) {
+        autoScroll();
+        return;
+    }
     if (e->timerId() != m_blink.timerId()) {
         QAbstractScrollArea::timerEvent(e);
         return;
@@ -559,7 +565,55 @@ void PaneView::mouseMoveEvent(QMouseEvent *e)
         return;
     }
     if (m_selecting)
-        moveCaret(spotAt(e->position().toPoint()), true);
+        dragSelection(e->position().toPoint());
+}
+
+// The selection follows the pointer; held past an edge, the view scrolls on
+// a timer towards it, faster the farther it is, as the editor does.
+void PaneView::dragSelection(QPoint viewportPos)
+{
+    m_dragPos = viewportPos;
+    moveCaret(spotAt(insideViewport(viewportPos)), true);
+    if (viewport()->rect().contains(viewportPos))
+        m_autoScroll.stop();
+    else if (!m_autoScroll.isActive())
+        m_autoScroll.start(autoScrollFirst, this);
+}
+
+void PaneView::autoScroll()
+{
+    const QRect visible = viewport()->rect();
+    const QPoint pos = m_dragPos;
+    const int deltaY = qMax(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
+    const int deltaX = qMax(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
+    const int delta = qMax(deltaX, deltaY);
+    if (delta < 0) {
+        m_autoScroll.stop();
+        return;
+    }
+    const int near = qMax(delta, 7);
+    m_autoScroll.start(4900 / (near * near), this);
+    if (deltaY > 0) {
+        verticalScrollBar()->triggerAction(pos.y() < visible.center().y()
+                                               ? QAbstractSlider::SliderSingleStepSub
+                                               : QAbstractSlider::SliderSingleStepAdd);
+    }
+    if (deltaX > 0) {
+        horizontalScrollBar()->triggerAction(pos.x() < visible.center().x()
+                                                 ? QAbstractSlider::SliderSingleStepSub
+                                                 : QAbstractSlider::SliderSingleStepAdd);
+    }
+    moveCaret(spotAt(insideViewport(pos)), true);
+}
+
+// A point past an edge of the text area taken to that edge: the caret goes
+// to the row and column in sight there, and the timer does the scrolling.
+QPoint PaneView::insideViewport(QPoint viewportPos) const
+{
+    const int lastRow = margin + int((qreal(visibleLines()) - 0.5) * lineHeight());
+    const int right = viewport()->width() - margin - 1;
+    return {qBound(margin, viewportPos.x(), qMax(margin, right)),
+            qBound(margin, viewportPos.y(), qMax(margin, lastRow))};
 }
 
 void PaneView::mouseReleaseEvent(QMouseEvent *e)
@@ -572,6 +626,7 @@ void PaneView::mouseReleaseEvent(QMouseEvent *e)
     }
     if (m_selecting) {
         m_selecting = false;
+        m_autoScroll.stop();
         selectionToPrimary();
     }
 }

@@ -102,6 +102,9 @@ private:
     void restartBlink();
     qreal lineHeight() const;
     int visibleLines() const;
+    void dragSelection(QPoint viewportPos);
+    void autoScroll();
+    QPoint insideViewport(QPoint viewportPos) const;
     void startDrag();
     void selectionToPrimary() const;
     void tellSelection(); // to assistive technology
@@ -116,7 +119,9 @@ private:
     bool m_selecting = false; // the left button extends the selection
     bool m_maybeDrag = false; // pressed inside the selection
     QPoint m_pressPos;
+    QPoint m_dragPos; // where the pointer is while the left button selects
     QBasicTimer m_blink;
+    QBasicTimer m_autoScroll;
 };
 
 } // namespace vorlix

@@ -133,6 +133,23 @@ void textMd5Large(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bench::tenMB);
 }
 
+// The same fed in pieces of 2^range(0) code units, as vorlix-cli feeds it.
+void textMd5Stream(benchmark::State &state)
+{
+    const QString text = bench::linesText(bench::tenMB);
+    const qsizetype piece = qsizetype(1) << state.range(0);
+    QString out;
+    for (auto _ : state) {
+        TextMd5Stream stream;
+        for (qsizetype at = 0; at < text.size(); at += piece)
+            stream.feed(QStringView(text).sliced(at, std::min(piece, text.size() - at)), out);
+        stream.finish(out);
+        benchmark::DoNotOptimize(out.data());
+        out.resize(0);
+    }
+    state.SetBytesProcessed(state.iterations() * bench::tenMB);
+}
+
 void qtHashPeer(benchmark::State &state)
 {
     const QByteArray bytes = bench::linesText(bench::tenMB).toLatin1();
@@ -180,6 +197,7 @@ void chksumVsSort(benchmark::State &state)
 BENCHMARK(fileDigestVsMd5sum)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(fileDigestPeakMemory)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(textMd5Large)->Unit(benchmark::kMillisecond);
+BENCHMARK(textMd5Stream)->Arg(12)->Arg(19)->Unit(benchmark::kMillisecond);
 BENCHMARK(qtHashPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(chksumVsSort)
     ->Arg(10)

@@ -1,8 +1,10 @@
 // The text tools on large inputs: uniqText on a million short lines beside
-// `sort -u` (LC_ALL=C) on the same lines, and the one-pass tools on 10 MB
-// beside a plain copy of the text.
+// `sort -u` (LC_ALL=C) on the same lines, the one-pass tools on 10 MB beside
+// a plain copy of the text, and the streaming tools fed 10 MB in the pieces
+// vorlix-cli feeds them.
 
 #include "core/heaptuning.h"
+#include "core/routes.h"
 #include "text/codepage.h"
 #include "tools/chartools.h"
 #include "tools/compare.h"
@@ -160,6 +162,39 @@ void compareWs(benchmark::State &state)
     runTool(state, [&other](const QString &t) { return compText(t, other); });
 }
 
+// A tool's route stream fed the 10 MB text in pieces of 2^range(1) code
+// units, each piece's result taken away as vorlix-cli writes it.
+// range(0): the format. Beside the whole-text call above: the cost of
+// carrying the state across pieces.
+void toolStream(benchmark::State &state)
+{
+    const Route &route = routes()[size_t(state.range(0))];
+    const qsizetype piece = qsizetype(1) << state.range(1);
+    const QStringView text = wordsText();
+    state.SetLabel(route.slug);
+    QString out;
+    for (auto _ : state) {
+        const auto stream = openStream(route, Direction::Decode, true, {});
+        for (qsizetype at = 0; at < text.size(); at += piece) {
+            stream->feed(text.sliced(at, std::min(piece, text.size() - at)), out);
+            benchmark::DoNotOptimize(out.data());
+            out.resize(0); // written; the buffer is kept
+        }
+        benchmark::DoNotOptimize(stream->finish(out));
+        out.resize(0);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+void streamArgs(benchmark::internal::Benchmark *b)
+{
+    for (const Format f : {Format::Md5, Format::Count, Format::Lower, Format::Upper, Format::Trim,
+                           Format::Lines2Tab}) {
+        for (const int log2 : {12, 19})
+            b->Args({int(f), log2});
+    }
+}
+
 } // namespace
 
 BENCHMARK(uniqVsSortU)
@@ -180,6 +215,7 @@ BENCHMARK(reverseLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(linesToTab)->Unit(benchmark::kMillisecond);
 BENCHMARK(uniqTenMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(compareWs)->Unit(benchmark::kMillisecond);
+BENCHMARK(toolStream)->Apply(streamArgs)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -1,13 +1,12 @@
 #pragma once
 
-// Our own digest library: the two routines the checksum commands call, on top
-// of QCryptographicHash (MD5, RFC 1321). Digits are lower case, as md5sum
-// writes them.
+// Our own digest library: the two routines the checksum commands call, MD5
+// as RFC 1321 gives it. Digits are lower case, as md5sum writes them.
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 namespace vorlix {
@@ -29,14 +28,15 @@ void MDStringFix(const char *data, qsizetype length, char *result);
 class MDContext
 {
 public:
-    MDContext();
     // `data` may be null when `length` is 0.
     void add(const char *data, qsizetype length);
     // Writes the digest of the bytes added so far over result[0..31].
     void writeDigest(char *result) const;
 
 private:
-    QCryptographicHash m_hash;
+    std::array<quint32, 4> m_state = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    std::array<uchar, 64> m_block{}; // the bytes of a block not yet full
+    quint64 m_length = 0;            // bytes added
 };
 
 enum class MDStatus {

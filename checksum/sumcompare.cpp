@@ -2,6 +2,7 @@
 
 #include "checksum/md5.h"
 #include "text/codepage.h"
+#include "text/linebreaks.h"
 #include "text/stringkit.h"
 
 #include <QStringView>
@@ -13,8 +14,6 @@
 namespace vorlix {
 
 namespace {
-
-const QString crLf = QStringLiteral("\r\n");
 
 QStringView trimmedView(QStringView s)
 {
@@ -39,67 +38,6 @@ void putLine(char16_t *&o, QStringView line)
     *o++ = u'\n';
 }
 
-// The lines as the report shows them: trimmed of spaces, the first `length`
-// characters lower-cased. A line whose head lower-casing leaves as it is stays
-// a view into the input; the others are copied into the returned buffer, and
-// their entries view that. Lines empty after trimming are left out, as the
-// report leaves them out.
-QString workingLines(const std::vector<QStringView> &lines, qsizetype length,
-                     std::vector<QStringView> &entries)
-{
-    entries.clear();
-    entries.reserve(lines.size());
-    std::vector<size_t> changed; // entries whose head lowers to something else
-    QString changedHeads;        // those heads lowered, one after the other
-    qsizetype changedTotal = 0;
-
-    // Heads are lowered a batch at a time, each followed by an LF (no
-    // surrogate, so each lowers as it would alone), in a buffer that stays
-    // in the cache.
-    constexpr qsizetype batchUnits = 8192;
-    QString batch;
-    size_t batchFirst = 0;
-    const auto lowerBatch = [&] {
-        const QString lowered = lowerCase(batch);
-        const char16_t *l = reinterpret_cast<const char16_t *>(lowered.constData());
-        for (size_t k = batchFirst; k < entries.size(); ++k) {
-            const QStringView head = entries[k].left(length);
-            if (!std::equal(head.utf16(), head.utf16() + head.size(), l)) {
-                changed.push_back(k);
-                changedHeads.append(reinterpret_cast<const QChar *>(l), head.size());
-                changedTotal += entries[k].size();
-            }
-            l += head.size() + 1;
-        }
-        batch.resize(0);
-        batchFirst = entries.size();
-    };
-    for (const QStringView line : lines) {
-        const QStringView t = trimmedView(line);
-        if (t.isEmpty())
-            continue;
-        entries.push_back(t);
-        batch.append(t.left(length));
-        batch.append(u'\n');
-        if (batch.size() >= batchUnits)
-            lowerBatch();
-    }
-    lowerBatch();
-
-    QString work(changedTotal, Qt::Uninitialized);
-    char16_t *w = reinterpret_cast<char16_t *>(work.data());
-    const char16_t *h = reinterpret_cast<const char16_t *>(changedHeads.constData());
-    for (const size_t k : changed) {
-        const QStringView t = entries[k];
-        const qsizetype head = qMin(length, t.size());
-        entries[k] = QStringView(w, t.size());
-        w = std::copy(h, h + head, w);
-        h += head;
-        put(w, t.sliced(head));
-    }
-    return work;
-}
-
 bool sameKey(QStringView a, QStringView b, qsizetype length)
 {
     const QStringView x = a.left(length);
@@ -107,65 +45,135 @@ bool sameKey(QStringView a, QStringView b, qsizetype length)
     return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
 }
 
+// How many non-empty lines the text has, counting up to two; `first` gets the
+// first of them.
+int linesUpToTwo(QStringView text, QStringView &first)
+{
+    int lines = 0;
+    for (qsizetype start = 0; start < text.size() && lines < 2;) {
+        const qsizetype end = findBreak(text, start);
+        if (end > start && lines++ == 0)
+            first = text.sliced(start, end - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Writes the report of the working lines, given in descending order, into a
+// text of exactly its size: "DIFF:" and the lines alone with their key go
+// forwards from the start, the groups backwards from the end; the two parts
+// meet at "OK:".
+class ReportWriter
+{
+public:
+    ReportWriter(QString &report, qsizetype length)
+        : m_length(length)
+        , m_front(reinterpret_cast<char16_t *>(report.data()))
+        , m_back(m_front + report.size())
+    {
+        put(m_front, u"DIFF:\r\n");
+    }
+
+    // The next working line down and how often it occurs.
+    void add(QStringView line, qsizetype count)
+    {
+        if (!m_pending.isNull()) {
+            if (sameKey(m_pending, line, m_length)) {
+                if (!m_inGroup)
+                    m_groupEnd = m_back;
+                m_inGroup = true;
+                putBack(m_pending, m_pendingCount);
+            } else {
+                endKey();
+            }
+        }
+        m_pending = line;
+        m_pendingCount = count;
+    }
+
+    // Whether the two parts met, as they do when the size was right.
+    bool finish()
+    {
+        if (!m_pending.isNull())
+            endKey();
+        put(m_front, u"\r\nOK:\r\n");
+        return m_front == m_back;
+    }
+
+private:
+    // The pending line is the lowest of its key.
+    void endKey()
+    {
+        if (!m_inGroup && m_pendingCount == 1) {
+            putLine(m_front, m_pending);
+            return;
+        }
+        if (!m_inGroup)
+            m_groupEnd = m_back;
+        putBack(m_pending, m_pendingCount);
+        // The group stands in ascending order; its first line goes last.
+        std::rotate(m_back, m_back + m_pending.size() + 2, m_groupEnd);
+        m_inGroup = false;
+    }
+
+    void putBack(QStringView line, qsizetype count)
+    {
+        for (qsizetype k = 0; k < count; ++k) {
+            m_back -= line.size() + 2;
+            char16_t *o = m_back;
+            putLine(o, line);
+        }
+    }
+
+    qsizetype m_length;
+    char16_t *m_front;
+    char16_t *m_back;
+    char16_t *m_groupEnd = nullptr;
+    bool m_inGroup = false;
+    QStringView m_pending;
+    qsizetype m_pendingCount = 0;
+};
+
 } // namespace
 
-QString chksum(const QString &sInput)
+QString chksum(QString sInput)
 {
-    const std::vector<QStringView> lines = nonEmptyLines(sInput);
-    if (lines.size() < 2)
+    QStringView first;
+    if (linesUpToTwo(sInput, first) < 2)
         return {};
-
-    qsizetype p = trimmedView(lines.front()).indexOf(u' ') + 1;
+    qsizetype p = trimmedView(first).indexOf(u' ') + 1;
     if (p == 0)
-        p = lines.front().indexOf(u'\t') + 1;
+        p = first.indexOf(u'\t') + 1;
     if (p == 0)
         return {};
     const qsizetype length = p - 1;
 
-    std::vector<QStringView> entries;
-    const QString work = workingLines(lines, length, entries);
-    const std::vector<QStringView> sorted = sortedOrdinal(entries);
+    // The working lines are the text's own lines, trimmed of spaces and their
+    // heads lowered where they stand, each head alone as the rule reads; the
+    // sort keeps a count for each distinct one.
+    char16_t *text = reinterpret_cast<char16_t *>(sInput.data());
+    const QStringView all(text, sInput.size());
+    DistinctSort sort(true);
+    qsizetype size = QStringView(u"DIFF:\r\n\r\nOK:\r\n").size();
+    forEachNonEmptyLine(all, [&](QStringView line) {
+        const QStringView t = trimmedView(line);
+        if (t.isEmpty())
+            return;
+        lowerCaseInto(t.left(length), text + (t.utf16() - text));
+        sort.add(t);
+        size += t.size() + 2;
+    });
+    sort.finish();
 
-    // Every line is in the report once, so its size is known: "DIFF:", the
-    // lines alone with their key (descending), an empty line, "OK:", the
-    // groups (ascending). One pass from the last line down writes the first
-    // part forwards and the groups backwards from the end; they meet at the
-    // empty line. After the sort the lines of one key stand together (a key
-    // is a prefix of its lines, or a whole line).
-    const QString diffHead = QStringLiteral("DIFF:") + crLf;
-    const QString okHead = crLf + QStringLiteral("OK:") + crLf;
-    qsizetype size = diffHead.size() + okHead.size();
-    for (const QStringView e : sorted)
-        size += e.size() + 2;
     QString report(size, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(report.data());
-    char16_t *front = begin;
-    char16_t *back = begin + size;
-    put(front, diffHead);
-    qsizetype runEnd = qsizetype(sorted.size());
-    for (qsizetype i = runEnd - 1; i >= 0; --i) {
-        if (i >= prefetchAhead)
-            prefetchText(sorted[size_t(i - prefetchAhead)]);
-        if (i > 0 && sameKey(sorted[size_t(i - 1)], sorted[size_t(i)], length))
-            continue;
-        // sorted[i] is the first line of its key.
-        if (runEnd - i == 1) {
-            putLine(front, sorted[size_t(i)]);
-        } else {
-            // The group's other lines in order, then its first line.
-            qsizetype block = 0;
-            for (qsizetype k = i; k < runEnd; ++k)
-                block += sorted[size_t(k)].size() + 2;
-            back -= block;
-            char16_t *o = back;
-            for (qsizetype k = i + 1; k < runEnd; ++k)
-                putLine(o, sorted[size_t(k)]);
-            putLine(o, sorted[size_t(i)]);
-        }
-        runEnd = i;
-    }
-    put(front, okHead);
-    Q_ASSERT(front == back);
+    ReportWriter writer(report, length);
+    DistinctSort::Reader reader = sort.read(true);
+    QStringView line;
+    qsizetype count = 0;
+    while (reader.next(line, count))
+        writer.add(line, count);
+    [[maybe_unused]] const bool whole = writer.finish();
+    Q_ASSERT(whole);
     return report;
 }
 
@@ -187,7 +195,7 @@ QString appendSumLine(const QString &list, const QString &line)
     QString out;
     out.reserve(list.size() - start + 2 + line.size());
     out += QStringView(list).sliced(start);
-    out += crLf;
+    out += u"\r\n";
     out += line;
     return out;
 }

@@ -17,7 +17,9 @@ namespace vorlix {
 // of the group, written as its other lines and then its first one. Empty when
 // fewer than two lines (blank ones count) or when the first line has neither
 // a space nor a TAB. Lines empty after trimming are left out.
-QString chksum(const QString &sInput);
+// The text is the working copy: moved in as the only reference, its lines
+// are trimmed and lowered where they stand.
+QString chksum(QString sInput);
 
 // The checksum line of a file: its digest, " md5:" and its path.
 QString sumLine(const QString &digest, const QString &path);

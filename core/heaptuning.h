@@ -24,4 +24,15 @@ inline void keepFreedMemoryForReuse()
 #endif
 }
 
+// Threads started after this take their memory from the one heap too: a
+// result the conversion worker builds is freed by the window's thread, and
+// comes back from the same heap for the next result. (A thread's own heap
+// holds at most 64 MB; a larger buffer there is mapped fresh every time.)
+inline void shareOneHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 } // namespace vorlix

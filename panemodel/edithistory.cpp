@@ -5,25 +5,40 @@ namespace vorlix {
 namespace {
 
 constexpr size_t maxSteps = 500;
+// Times the larger text of an edit that the history may hold.
+constexpr qsizetype textsKept = 3;
+// Up to this many characters the step count alone bounds the history.
+constexpr qsizetype minBudget = qsizetype(1) << 20;
 
 bool hasLineBreak(const QString &s)
 {
     return s.contains(u'\r') || s.contains(u'\n');
 }
 
-} // namespace
-
-void EditHistory::record(TextEdit edit)
+qsizetype charsOf(const TextEdit &edit)
 {
-    m_undone.clear();
-    if (!merge(edit))
-        push(std::move(edit));
+    return edit.removed.size() + edit.inserted.size();
 }
 
-void EditHistory::recordStep(TextEdit edit)
+} // namespace
+
+void EditHistory::record(TextEdit edit, qsizetype textSize)
 {
-    m_undone.clear();
+    dropRedo();
+    const qsizetype after = textSize - edit.removed.size() + edit.inserted.size();
+    m_held += charsOf(edit);
+    if (!merge(edit))
+        push(std::move(edit));
+    keepWithin(qMax(textSize, after));
+}
+
+void EditHistory::recordStep(TextEdit edit, qsizetype textSize)
+{
+    dropRedo();
+    const qsizetype after = textSize - edit.removed.size() + edit.inserted.size();
+    m_held += charsOf(edit);
     push(std::move(edit));
+    keepWithin(qMax(textSize, after));
     m_sealed = true;
 }
 
@@ -56,10 +71,28 @@ bool EditHistory::merge(const TextEdit &edit)
 
 void EditHistory::push(TextEdit edit)
 {
-    if (m_done.size() == maxSteps)
-        m_done.erase(m_done.begin());
     m_done.push_back(std::move(edit));
     m_sealed = false;
+}
+
+// The oldest steps go while there are too many or they hold too much; the
+// newest stays.
+void EditHistory::keepWithin(qsizetype largerText)
+{
+    const qsizetype budget = qMax(minBudget, textsKept * largerText);
+    size_t dropped = 0;
+    while (m_done.size() - dropped > 1 && (m_done.size() - dropped > maxSteps || m_held > budget)) {
+        m_held -= charsOf(m_done[dropped]);
+        ++dropped;
+    }
+    m_done.erase(m_done.begin(), m_done.begin() + qsizetype(dropped));
+}
+
+void EditHistory::dropRedo()
+{
+    for (const TextEdit &edit : m_undone)
+        m_held -= charsOf(edit);
+    m_undone.clear();
 }
 
 std::optional<TextEdit> EditHistory::undo()
@@ -88,6 +121,7 @@ void EditHistory::clear()
 {
     m_done.clear();
     m_undone.clear();
+    m_held = 0;
     m_sealed = false;
 }
 

@@ -19,14 +19,19 @@ struct TextEdit
     QString inserted;
 };
 
+// Holds at most 500 steps, and no more characters than a few times the
+// larger text an edit left or found (at least a million): past that the
+// oldest steps go. The newest step always stays, however large, so a Clear
+// of any text can be taken back.
 class EditHistory
 {
 public:
-    // Records an edit just made; typing and deleting character by character
-    // merge into one step, as users expect of undo. Clears what could be redone.
-    void record(TextEdit edit);
+    // Records an edit just made to a text `textSize` characters long before
+    // it; typing and deleting character by character merge into one step, as
+    // users expect of undo. Clears what could be redone.
+    void record(TextEdit edit, qsizetype textSize);
     // A step that must not merge with the next one (a paste, a whole new text).
-    void recordStep(TextEdit edit);
+    void recordStep(TextEdit edit, qsizetype textSize);
 
     // The edit to take back (apply `removed` over `inserted`), or nothing.
     std::optional<TextEdit> undo();
@@ -37,12 +42,19 @@ public:
     bool canRedo() const { return !m_undone.empty(); }
     void clear();
 
+    // The characters the steps to undo and to redo hold, removed and
+    // inserted alike (a text shared with the pane counts as held).
+    qsizetype heldChars() const { return m_held; }
+
 private:
     bool merge(const TextEdit &edit);
     void push(TextEdit edit);
+    void keepWithin(qsizetype largerText);
+    void dropRedo();
 
     std::vector<TextEdit> m_done;
     std::vector<TextEdit> m_undone;
+    qsizetype m_held = 0;
     bool m_sealed = false; // the last step takes no more merges
 };
 

@@ -3,11 +3,17 @@
 # packager see: the files in their places, the desktop entry and metainfo
 # validators, the man pages and the bash completion, then the Debian package
 # and lintian on it.
-# usage: install_check.sh BUILD_DIR
+# usage: install_check.sh BUILD_DIR APP_ID VERSION ICON_SIZE...
+# (CMake passes what it knows: the application id, the project version and
+# the sizes the icon is rendered at.)
 set -euo pipefail
 
+[ $# -ge 4 ] || { echo "usage: install_check.sh BUILD_DIR APP_ID VERSION ICON_SIZE..." >&2; exit 2; }
 build=$(cd "$1" && pwd)
-id=org.example.vorlix.Vorlix
+id=$2
+version=$3
+shift 3
+icon_sizes=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -32,7 +38,7 @@ expected=(
     share/doc/vorlix/copyright
     share/doc/vorlix/changelog.gz
 )
-for size in 16 22 24 32 48 64 128 256; do
+for size in "${icon_sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
 for f in "${expected[@]}"; do
@@ -44,7 +50,7 @@ desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop 
 grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "desktop entry names another icon"
 grep -qx 'Categories=Utility;TextTools;' "$prefix/share/applications/$id.desktop" || fail "categories"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo"
-for tag in "<id>$id</id>" '<project_license>MIT</project_license>' '<release version="0.0.11"' \
+for tag in "<id>$id</id>" '<project_license>MIT</project_license>' "<release version=\"$version\"" \
     '<content_rating' '<screenshot '; do
     grep -qF "$tag" "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo lacks $tag"
 done
@@ -103,13 +109,21 @@ if [ -n "$deb" ]; then
     for f in "${expected[@]}"; do
         grep -q " \./usr/$f\$" "$work/contents" || fail "package lacks /usr/$f"
     done
-    info=$(dpkg-deb -f "$deb" Package Version Section Maintainer Depends Description)
+    info=$(dpkg-deb -f "$deb" Package Version Section Maintainer Depends Recommends Description)
     echo "$info"
-    for field in 'Package: vorlix' 'Version: 0.0.11' 'Section: utils' 'Maintainer: ' \
-        'Depends: .*libqt6widgets6' 'Depends: .*libc6' 'Depends: .*fonts-symbola'; do
+    for field in 'Package: vorlix' "Version: $version" 'Section: utils' 'Maintainer: ' \
+        'Depends: .*libqt6widgets6' 'Depends: .*libc6' 'Depends: .*fonts-symbola' \
+        'Recommends: .*qt6-wayland'; do
         grep -qE "^$field" <<<"$info" || fail "package control lacks $field"
     done
-    lintian --fail-on error --tag-display-limit 0 --info "$deb" || fail "lintian"
+    lintian --fail-on error --tag-display-limit 0 --info "$deb" >"$work/lintian" 2>&1 || fail "lintian"
+    cat "$work/lintian"
+    # Built with the distribution's hardening flags, when the build can be.
+    if grep -q '^CMAKE_BUILD_TYPE:STRING=Rel' "$build/CMakeCache.txt" &&
+        ! grep -q '^CMAKE_CXX_FLAGS:STRING=.*sanitize' "$build/CMakeCache.txt"; then
+        ! grep -E 'hardening-no-(fortify-functions|bindnow|relro)' "$work/lintian" ||
+            fail "lintian: not built with the hardening flags"
+    fi
 else
     fail "no package built"
 fi

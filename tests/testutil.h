@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -221,6 +222,26 @@ inline CliRun runShell(const QString &script, const QString &workingDirectory = 
             p.readAllStandardError()};
 }
 
+// Whether vorlix-cli's stderr only says that characters were written as '?'
+// or U+FFFD: the result is still written whole, with exit status 1.
+inline bool isLossReport(const QByteArray &err)
+{
+    if (err.isEmpty())
+        return false;
+    for (const QByteArray &line : err.trimmed().split('\n')) {
+        if (!line.contains("have no Windows-1252 byte") && !line.contains("UTF-8 cannot hold"))
+            return false;
+    }
+    return true;
+}
+
+// A run that wrote its whole result: silent with exit status 0, or exit
+// status 1 with only a report of characters written as '?' or U+FFFD.
+template <typename Run> bool wroteWholeResult(const Run &run)
+{
+    return run.exitCode == 0 ? run.err.isEmpty() : run.exitCode == 1 && isLossReport(run.err);
+}
+
 // What vorlix-cli writes for a result: UTF-8, each lone surrogate as U+FFFD
 // (UTF-8 cannot hold one).
 inline QByteArray asCliWrites(QString text)
@@ -311,6 +332,12 @@ private:
     QEvent::Type m_type;
     std::function<void(QObject *)> m_seen;
 };
+
+// One heap for every thread, from before the first thread starts (see
+// AddressSpaceLimit): a thread's own heap grows inside address space mapped
+// long before, where such a limit cannot reach, and a thread whose allocation
+// failed under the limit would go on in another thread's heap.
+inline const int oneHeapForEveryThread = mallopt(M_ARENA_MAX, 1);
 
 // While it lives, this process may map only `extraBytes` more than it has
 // mapped now (the soft address-space limit), so a large allocation fails

@@ -16,6 +16,19 @@ using namespace vorlix;
 using test::runCli;
 using test::visible;
 
+namespace {
+
+// A text as UTF-16LE behind its byte order mark, as Windows' tools write it.
+QByteArray utf16le(const QString &text)
+{
+    QByteArray bytes("\xff\xfe");
+    for (const QChar c : text)
+        bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+    return bytes;
+}
+
+} // namespace
+
 // vorlix-cli's contract: arguments, exit codes, exact bytes through stdin and
 // stdout, and the same results as the window's route table.
 class CliTest : public test::WarningsFail
@@ -30,6 +43,15 @@ private Q_SLOTS:
     void helpTellsEachFormatsDirections();
     void usageErrors_data();
     void usageErrors();
+    void unreadableInput_data();
+    void unreadableInput();
+    void invalidAfterOutput_data();
+    void invalidAfterOutput();
+    void slowPipeArrivesPieceByPiece();
+    void exactResults_data();
+    void exactResults();
+    void lossIsReported_data();
+    void lossIsReported();
     void emptyInputWritesNothing();
     void bytesPassThroughExactly_data();
     void bytesPassThroughExactly();
@@ -54,16 +76,24 @@ void CliTest::listsEveryFormat()
 {
     const auto run = runCli({QStringLiteral("--list")});
     QCOMPARE(run.exitCode, 0);
-    QByteArray expected;
-    for (const Route &r : routes()) {
-        expected += QByteArray(r.slug) + '\t' + r.listText;
-        if (r.format == Format::Compare)
-            expected += "\tcommand: vorlix-cli compare UPPER_FILE LOWER_FILE";
-        expected += '\n';
-    }
-    QCOMPARE(run.out, expected);
-    QVERIFY(run.out.startsWith("hex\tHex (ClamAV)\n"));
-    QVERIFY(run.out.endsWith("lines2tab\tLines to Tab\n"));
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("hex\tHex (ClamAV)\n"
+                                 "urlhex\tURL-Hex (=AB, %AB)\n"
+                                 "html\tHTML-Entities (&#123;)\n"
+                                 "sumcompare\t*sum compare\n"
+                                 "md5\tText md5sum\n"
+                                 "base64\tBase64 / UUE\n"
+                                 "count\tText Count\n"
+                                 "compare\tText Compare\tcommand: vorlix-cli compare UPPER_FILE "
+                                 "LOWER_FILE\n"
+                                 "uniq\tText Sort+Unique Lines\n"
+                                 "revlines\tText Reverse Lines\n"
+                                 "lower\tText Lower Case\n"
+                                 "upper\tText Upper Case\n"
+                                 "trim\tText Trim Spaces\n"
+                                 "reverse\tText Reverse\n"
+                                 "reghex\tRegedit Hex\n"
+                                 "lines2tab\tLines to Tab\n"));
 }
 
 // Every name --list prints either works as FORMAT, or is marked as a command
@@ -96,13 +126,21 @@ void CliTest::versionAndHelp()
 {
     const auto version = runCli({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
-    QCOMPARE(version.out, QByteArray("vorlix-cli 0.0.11\n"));
+    QCOMPARE(version.out, QByteArray("vorlix-cli (Vorlix) 0.0.11\n"
+                                     "Copyright (C) 2026 The Vorlix developers\n"
+                                     "License MIT: <https://opensource.org/license/mit>\n"
+                                     "This is free software: you are free to change and "
+                                     "redistribute it.\n"
+                                     "There is NO WARRANTY, to the extent permitted by law.\n"));
     const auto help = runCli({QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.err.isEmpty());
-    for (const char *part : {"vorlix-cli FORMAT [--encode] [--no-escape] [FILE]", "--no-escape",
-                             "vorlix-cli compare UPPER_FILE LOWER_FILE",
-                             "vorlix-cli sumfiles FILE...", "Exit status:", "Examples:"}) {
+    for (const char *part :
+         {"vorlix-cli FORMAT [--encode] [--no-escape] [--bytes utf-8] [--lf] "
+          "[FILE]",
+          "--no-escape", "--bytes utf-8", "--lf", "UTF-16", "Windows-1252", "written as '?'",
+          "U+FFFD", "offset", "hex --encode drops CR", "vorlix-cli compare UPPER_FILE LOWER_FILE",
+          "vorlix-cli sumfiles FILE...", "Exit status:", "Examples:"}) {
         QVERIFY2(help.out.contains(part), part);
     }
     for (const char *code : {"\n  0  ", "\n  1  ", "\n  2  "})
@@ -154,20 +192,18 @@ void CliTest::usageErrors_data()
         << QStringList{"hex", "--fast"} << QByteArray("x") << QByteArray("fast");
     QTest::newRow("encode on a forced format")
         << QStringList{"count", "--encode"} << QByteArray("x") << QByteArray("no encode direction");
-    QTest::newRow("invalid UTF-8") << QStringList{"hex"}
-                                   << QByteArray("a\xff"
-                                                 "b")
-                                   << QByteArray("not valid UTF-8");
-    QTest::newRow("truncated UTF-8")
-        << QStringList{"reverse"} << QByteArray("ab\xe2\x82") << QByteArray("not valid UTF-8");
-    QTest::newRow("UTF-8 of a surrogate")
-        << QStringList{"lower"} << QByteArray("\xed\xa0\x80") << QByteArray("not valid UTF-8");
+    QTest::newRow("--bytes without a value")
+        << QStringList{"md5", "--bytes"} << QByteArray("x") << QByteArray("--bytes takes utf-8");
+    QTest::newRow("--bytes of another encoding")
+        << QStringList{"md5", "--bytes=latin1"} << QByteArray("x")
+        << QByteArray("--bytes takes utf-8 or cp1252");
+    QTest::newRow("--bytes on a format of characters")
+        << QStringList{"html", "--bytes", "utf-8"} << QByteArray("x")
+        << QByteArray("--bytes goes with the byte formats hex, urlhex, base64 and md5, not html");
+    QTest::newRow("--lf with a command")
+        << QStringList{"--lf", "sumfiles", "a"} << QByteArray() << QByteArray("go with a FORMAT");
     QTest::newRow("a second file") << QStringList{"hex", "-", "file.txt"} << QByteArray("x")
                                    << QByteArray("unexpected argument: file.txt");
-    QTest::newRow("missing file") << QStringList{"hex", "no-such-file.txt"} << QByteArray("x")
-                                  << QByteArray("no-such-file.txt: No such file or directory");
-    QTest::newRow("a folder as the file")
-        << QStringList{"hex", "/"} << QByteArray("x") << QByteArray("/: Is a directory");
     QTest::newRow("compare with one file")
         << QStringList{"compare", "a"} << QByteArray()
         << QByteArray("compare takes two files: vorlix-cli compare UPPER_FILE LOWER_FILE");
@@ -193,6 +229,275 @@ void CliTest::usageErrors()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.contains(message), run.err.constData());
+    QVERIFY2(run.err.endsWith("\nTry 'vorlix-cli --help' for more information.\n"),
+             run.err.constData());
+    QCOMPARE(run.err.count('\n'), 2);
+}
+
+void CliTest::unreadableInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("invalid UTF-8")
+        << QStringList{"uniq"}
+        << QByteArray("a\xff"
+                      "b")
+        << QByteArray("vorlix-cli: input is not valid UTF-8 at byte 1\n");
+    QTest::newRow("truncated UTF-8")
+        << QStringList{"reverse"} << QByteArray("ab\xe2\x82")
+        << QByteArray("vorlix-cli: input is not valid UTF-8 at byte 2\n");
+    QTest::newRow("UTF-8 of a surrogate after a multi-byte character")
+        << QStringList{"revlines"} << QByteArray("\xc3\xa9\xed\xa0\x80")
+        << QByteArray("vorlix-cli: input is not valid UTF-8 at byte 2\n");
+    QTest::newRow("a UTF-8 mark does not make UTF-16")
+        << QStringList{"reverse"} << QByteArray("\xef\xbb\xbf\xff\xfe")
+        << QByteArray("vorlix-cli: input is not valid UTF-8 at byte 3\n");
+    QTest::newRow("UTF-16 with an odd byte count")
+        << QStringList{"uniq"}
+        << QByteArray("\xff\xfe"
+                      "a\0b",
+                      5)
+        << QByteArray("vorlix-cli: input is not valid UTF-16: byte 4 is half a code unit\n");
+    QTest::newRow("missing file")
+        << QStringList{"hex", "no-such-file.txt"} << QByteArray("x")
+        << QByteArray("vorlix-cli: no-such-file.txt: No such file or directory\n");
+    QTest::newRow("a folder as the file") << QStringList{"hex", "/"} << QByteArray("x")
+                                          << QByteArray("vorlix-cli: /: Is a directory\n");
+}
+
+// An input that cannot be taken is an error of its own (no hint at the
+// usage); a route that needs the whole text writes nothing.
+void CliTest::unreadableInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, message);
+    const auto run = runCli(args, input);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+}
+
+void CliTest::invalidAfterOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("upper") << QStringList{"upper"}
+                           << QByteArray("ab\xc3\xa9\xff"
+                                         "cd")
+                           << QByteArray("AB\xc3\x89")
+                           << QByteArray("vorlix-cli: input is not valid UTF-8 at byte 4\n");
+    QTest::newRow("md5 of the valid part")
+        << QStringList{"md5"} << QByteArray("ab\xff")
+        << QByteArray("187ef4436122d1cc2f40dc2b92f0eba0")
+        << QByteArray("vorlix-cli: input is not valid UTF-8 at byte 2\n");
+    QTest::newRow("count of the valid part, from a file")
+        << QStringList{"count", "FILE"}
+        << QByteArray("one two\xe2\x82"
+                      "x")
+        << QByteArray("lines\t1\r\nwords\t2\r\nchars\t7")
+        << QByteArray("vorlix-cli: FILE: input is not valid UTF-8 at byte 7\n");
+}
+
+// A route that converts as its text arrives has written the result of the
+// text before a bad byte when it meets it: that result, finished, as the
+// whole valid text gives it; then exit status 2 and the byte's offset.
+void CliTest::invalidAfterOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("in.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(input);
+    f.close();
+    const bool fromFile = args.contains(QStringLiteral("FILE"));
+    args.replaceInStrings(QStringLiteral("FILE"), path);
+    const auto run = runCli(args, fromFile ? QByteArray() : input);
+    QCOMPARE(QString::fromUtf8(run.err), QString::fromUtf8(message).replace(QStringLiteral("FILE"), path));
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out.toHex(' '), output.toHex(' '));
+}
+
+// The result of what a slow pipe brought is on stdout before the rest comes:
+// the second part is sent only once the first one's result has been read.
+void CliTest::slowPipeArrivesPieceByPiece()
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("VORLIX_CLI"), {QStringLiteral("upper")});
+    QVERIFY(p.waitForStarted());
+    p.write("abc\r\n");
+    QVERIFY(p.waitForBytesWritten());
+    QByteArray first;
+    while (first.size() < 5 && p.waitForReadyRead(20000))
+        first += p.readAllStandardOutput();
+    QCOMPARE(first, QByteArray("ABC\r\n"));
+    p.write("def");
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("DEF"));
+}
+
+void CliTest::exactResults_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    // UTF-16 behind its mark, which is no part of the text.
+    QTest::newRow("UTF-16LE") << QStringList{"upper"}
+                              << QByteArray("\xff\xfe"
+                                            "a\0\xe9\0\x3d\xd8\x00\xde",
+                                            10)
+                              << QByteArray("A\xc3\x89\xf0\x9f\x98\x80");
+    QTest::newRow("UTF-16BE") << QStringList{"upper"}
+                              << QByteArray("\xfe\xff\0a\0\xe9\xd8\x3d\xde\x00", 10)
+                              << QByteArray("A\xc3\x89\xf0\x9f\x98\x80");
+    QTest::newRow("UTF-16LE registry export")
+        << QStringList{"reghex"} << utf16le(QStringLiteral("\"V\"=hex(7):41,00,e9,00,00,00\r\n"))
+        << QByteArray("A\xc3\xa9\\00");
+    QTest::newRow("UTF-16 mark alone: empty input")
+        << QStringList{"hex", "--encode"} << QByteArray("\xff\xfe") << QByteArray();
+    // --lf: LF where the result has CR LF.
+    QTest::newRow("--lf on sorted lines")
+        << QStringList{"uniq", "--lf"} << QByteArray("b\na\n") << QByteArray("a\nb\n");
+    QTest::newRow("without --lf: CR LF")
+        << QStringList{"uniq"} << QByteArray("b\na\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("--lf keeps a lone CR and LF")
+        << QStringList{"upper", "--lf"} << QByteArray("a\rb\nc\r\nd") << QByteArray("A\rB\nC\nD");
+    QTest::newRow("--lf on the count report") << QStringList{"count", "--lf"} << QByteArray("a b")
+                                              << QByteArray("lines\t1\nwords\t2\nchars\t3");
+    // --bytes utf-8: the byte formats take UTF-8 bytes.
+    QTest::newRow("base64 --encode, UTF-8 bytes")
+        << QStringList{"base64", "--encode", "--bytes", "utf-8"}
+        << QByteArray("\xd0\x96\xe2\x82\xac\xc3\xa9") << QByteArray("0JbigqzDqQ==");
+    QTest::newRow("base64 --encode, \\XX is a byte")
+        << QStringList{"base64", "--encode", "--bytes=utf-8"} << QByteArray("\\E9")
+        << QByteArray("6Q==");
+    QTest::newRow("base64, UTF-8 bytes")
+        << QStringList{"base64", "--bytes", "utf-8"} << QByteArray("0JbigqzDqQ==")
+        << QByteArray("\xd0\x96\xe2\x82\xac\xc3\xa9");
+    QTest::newRow("base64, a byte that is no UTF-8 as \\XX")
+        << QStringList{"base64", "--bytes", "utf-8"} << QByteArray("QekK6KI=")
+        << QByteArray("A\\E9\\0A\\E8\\A2");
+    QTest::newRow("md5, UTF-8 bytes")
+        << QStringList{"md5", "--bytes", "utf-8"} << QByteArray("\xd0\x96\xe2\x82\xac\xc3\xa9")
+        << QByteArray("b5ef767003b2ed69d2ce643478a47937");
+    QTest::newRow("md5, code page bytes (the default)")
+        << QStringList{"md5", "--bytes", "cp1252"} << QByteArray("\xe2\x82\xac\xc3\xa9")
+        << QByteArray("9ddfa4260a1bdeb1f9b7f8ade790f4f2");
+    QTest::newRow("hex --encode, UTF-8 bytes") << QStringList{"hex", "--encode", "--bytes", "utf-8"}
+                                               << QByteArray("\xd0\x96"
+                                                             "A\r\n")
+                                               << QByteArray("d09641");
+    QTest::newRow("hex --encode, a run keeps its characters")
+        << QStringList{"hex", "--encode", "--bytes", "utf-8"}
+        << QByteArray("{\xd0\x96\xc3\x89}\\{\xc3\x89") << QByteArray("{\xd0\xb6\xc3\xa9}7bc389");
+    QTest::newRow("hex, UTF-8 bytes and copied characters")
+        << QStringList{"hex", "--bytes", "utf-8"} << QByteArray("d096 e9 {\xc3\xa9}\xc3\xa9")
+        << QByteArray("\xd0\x96\\E9{\xc3\x89}\xc3\x89");
+    QTest::newRow("hex, a sequence cut by a copied character")
+        << QStringList{"hex", "--bytes", "utf-8"}
+        << QByteArray("e282\xc3\xa9"
+                      "ac")
+        << QByteArray("\\E2\\82\xc3\x89\\AC");
+    QTest::newRow("urlhex, UTF-8 bytes")
+        << QStringList{"urlhex", "--bytes", "utf-8"} << QByteArray("%C3%A9=E2=82=AC \xc3\xa4 %E9")
+        << QByteArray("\xc3\xa9\xe2\x82\xac \xc3\xa4 \\E9");
+    QTest::newRow("urlhex --encode, UTF-8 bytes of the escaped")
+        << QStringList{"urlhex", "--encode", "--bytes", "utf-8"}
+        << QByteArray("\xc3\x84\xc3\xa9\xe4\xb8\xad=")
+        << QByteArray("=C3=84\xc3\xa9\xe4\xb8\xad=3D");
+    QTest::newRow("urlhex --encode, % escapes")
+        << QStringList{"urlhex", "--encode", "--bytes", "utf-8"} << QByteArray("%\xc3\x9f x")
+        << QByteArray("%C3%9F%20x");
+}
+
+// Options and inputs whose result is exact, with no message.
+void CliTest::exactResults()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const auto run = runCli(args, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.toHex(' '), output.toHex(' '));
+}
+
+void CliTest::lossIsReported_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray page = "vorlix-cli: %1 character(s) have no Windows-1252 byte and were taken "
+                            "as '?' (--bytes utf-8 keeps them); the first, %2, is at byte %3 of "
+                            "the input\n";
+    const auto pageLoss = [&](int count, const char *first, int at) {
+        return QString::fromLatin1(page)
+            .arg(count)
+            .arg(QLatin1StringView(first))
+            .arg(at)
+            .toLatin1();
+    };
+    QTest::newRow("base64 --encode") << QStringList{"base64", "--encode"} << QByteArray("\xd0\x96")
+                                     << QByteArray("Pw==") << pageLoss(1, "U+0416", 0);
+    QTest::newRow("md5: an astral character is one '?'")
+        << QStringList{"md5"} << QByteArray("\xc3\xa9\xf0\x9f\x98\x80x\xd0\x96")
+        << QByteArray("fb544ebb54f463912a5dffcfb82bfb58") << pageLoss(2, "U+1F600", 2);
+    QTest::newRow("hex --encode: euro, and an astral character as one '?'")
+        << QStringList{"hex", "--encode"} << QByteArray("\xe2\x82\xac\xf0\x9f\x98\x80")
+        << QByteArray("803f") << pageLoss(1, "U+1F600", 3);
+    QTest::newRow("hex --encode counts what it encodes")
+        << QStringList{"hex", "--encode"} << QByteArray("{\xd0\x96}\\{\xd0\x96\xd0\x96")
+        << QByteArray("{\xd0\xb6}7b3f3f") << pageLoss(2, "U+0416", 6);
+    QTest::newRow("hex --encode, a run after an escaped backslash")
+        << QStringList{"hex", "--encode"} << QByteArray("\\\\{\xd0\x96}\xe2\x80\xa6\xd0\x96")
+        << QByteArray("5c{\xd0\xb6}853f") << pageLoss(1, "U+0416", 9);
+    QTest::newRow("UTF-16 input counts its bytes")
+        << QStringList{"base64", "--encode"}
+        << QByteArray("\xff\xfe"
+                      "a\0\x16\x04",
+                      6)
+        << QByteArray("YT8=") << pageLoss(1, "U+0416", 4);
+    QTest::newRow("UTF-8 mark stays a character") << QStringList{"hex", "--encode"}
+                                                  << QByteArray("\xef\xbb\xbf"
+                                                                "A")
+                                                  << QByteArray("3f41") << pageLoss(1, "U+FEFF", 0);
+    QTest::newRow("UTF-16 input with a lone surrogate")
+        << QStringList{"reverse"} << QByteArray("\xfe\xff\0a\xdc\x00", 6)
+        << QByteArray("\xef\xbf\xbd"
+                      "a")
+        << QByteArray("vorlix-cli: 1 lone surrogate(s) in the result, which UTF-8 cannot "
+                      "hold, were written as U+FFFD; the first at byte 0 of the output\n");
+    QTest::newRow("reghex: a lone surrogate in the result")
+        << QStringList{"reghex"} << QByteArray("hex(7):41,00,3d,d8,42,00")
+        << QByteArray("A\xef\xbf\xbd"
+                      "B")
+        << QByteArray("vorlix-cli: 1 lone surrogate(s) in the result, which UTF-8 cannot "
+                      "hold, were written as U+FFFD; the first at byte 1 of the output\n");
+}
+
+// A character written as '?' or U+FFFD: the result as always, a message that
+// says how many and where the first was, exit status 1.
+void CliTest::lossIsReported()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, message);
+    const auto run = runCli(args, input);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out.toHex(' '), output.toHex(' '));
 }
 
 // As in the window: an empty input (or spaces only, where the route trims)
@@ -310,10 +615,10 @@ void CliTest::streamFailures_data()
         << QByteArray("vorlix-cli: cannot write the output: No space left on device\n");
 #if !defined(__SANITIZE_ADDRESS__) // its shadow memory does not fit under a small limit
     QTest::newRow("out of memory reading the input")
-        << R"(ulimit -v 400000; "$VORLIX_CLI" hex < /dev/zero)" << 1
+        << R"(ulimit -v 400000; "$VORLIX_CLI" reverse < /dev/zero)" << 1
         << QByteArray("vorlix-cli: out of memory\n");
     QTest::newRow("out of memory converting")
-        << R"(ulimit -v 400000; head -c 100000000 /dev/zero | tr '\0' a | "$VORLIX_CLI" hex --encode)"
+        << R"(ulimit -v 400000; head -c 100000000 /dev/zero | tr '\0' a | "$VORLIX_CLI" revlines)"
         << 1 << QByteArray("vorlix-cli: out of memory\n");
 #endif
 }
@@ -350,19 +655,16 @@ void CliTest::compareFiles()
                        dir.filePath(QString::fromLatin1(y))});
     };
     QCOMPARE(compare("a", "b").out, QByteArray("IDENT\n"));
-    QCOMPARE(compare("a", "c").out,
-             verdictCaption(compText(QStringLiteral("Hello World"), QStringLiteral("hello world")))
-                     .toUtf8() +
-                 '\n');
-    QVERIFY(compare("a", "c").out != "IDENT\n");
-    QVERIFY(compare("a", "d").out != "IDENT\n");
+    QCOMPARE(compare("a", "c").out, QByteArray("case\n"));
+    QCOMPARE(compare("a", "d").out, QByteArray("diff\n"));
     const auto missing = compare("a", "nope");
     QCOMPARE(missing.exitCode, 2);
     QVERIFY2(missing.err.contains("nope: No such file or directory"), missing.err.constData());
     QVERIFY(missing.out.isEmpty());
     const auto notUtf8 = compare("bad", "a");
     QCOMPARE(notUtf8.exitCode, 2);
-    QVERIFY2(notUtf8.err.contains("bad: input is not valid UTF-8"), notUtf8.err.constData());
+    QVERIFY2(notUtf8.err.endsWith("bad: input is not valid UTF-8 at byte 3\n"),
+             notUtf8.err.constData());
 }
 
 void CliTest::compareExitCodes_data()
@@ -440,7 +742,7 @@ void CliTest::agreesWithRoutes()
         if (i % 4 == 0)
             text += QStringLiteral("\U0001F600");
         const auto run = runCli(args, text.toUtf8());
-        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(test::wroteWholeResult(run), run.err.constData());
         const auto expected =
             runRoute(route, encode ? Direction::Encode : Direction::Decode,
                      encode ? QString() : text, encode ? text : QString(), escape, {});

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void uniqManyLines();
     void uniqShapes_data();
     void uniqShapes();
+    void uniqRarePairPastSplit();
     void reverseLines_data();
     void reverseLines();
     void toTab_data();
@@ -227,6 +228,11 @@ void LineToolsTest::uniqShapes_data()
         << QStringLiteral("ab") << 500 << 500 << QString() << 1 << 5000;
     QTest::newRow("lines of spaces, TABs and NULs")
         << QString::fromUtf16(u" \t\u0000a", 4) << 1 << 12 << QString() << 300 << 3000;
+    QTest::newRow("300,000 short lines: batches sorted apart and merged")
+        << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789") << 1 << 8 << QString() << 100000
+        << 300000;
+    QTest::newRow("one line 300,000 times")
+        << QStringLiteral("ab") << 1 << 1 << QString() << 1 << 300000;
     QTest::newRow("wide units: U+FFFF, surrogate halves, accents")
         << QStringLiteral("\uffff\uff21\u00e9a") + grin << 1 << 8 << QString() << 2000 << 6000;
 }
@@ -254,6 +260,23 @@ void LineToolsTest::uniqShapes()
     const QString want = uniqReference(text);
     QCOMPARE(got.size(), want.size());
     QVERIFY(got == want);
+}
+
+// Past 65,536 lines the sort splits them by their first unit first: two
+// lines alone under a rare one, the later first, still come out in order.
+void LineToolsTest::uniqRarePairPastSplit()
+{
+    QRandomGenerator rng(22);
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    QStringList lines;
+    for (int i = 0; i < 70000; ++i)
+        lines << letters.at(int(rng.bounded(26))) + test::randomText(rng, letters, 6);
+    lines.insert(100, QStringLiteral("~b"));
+    lines.insert(60000, QStringLiteral("~ab"));
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    const QString got = uniqText(text);
+    QVERIFY(got.endsWith(QStringLiteral("~ab\r\n~b\r\n")));
+    QVERIFY(got == uniqReference(text));
 }
 
 void LineToolsTest::reverseLines_data()

@@ -24,10 +24,16 @@
 #include <QStyle>
 #include <QTest>
 
+#include <QThread>
+
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 
 using namespace vorlix;
 using test::visible;
@@ -136,6 +142,77 @@ QPalette darkPalette()
     return p;
 }
 
+const QString outOfMemoryMessage = QStringLiteral(
+    "Vorlix: There is not enough memory to convert the text. The output pane is empty; your "
+    "text is kept.");
+
+// Holds every Base64 decode that runs away from the window's thread at its
+// first buffer until opened: a conversion in flight for as long as a test
+// needs. With `fail`, each held decode then runs out of memory there, which
+// the decoder reports through its message. The window goes first when the
+// gate goes, so no thread of its worker is left inside the hook.
+class DecodeGate
+{
+public:
+    DecodeGate(std::unique_ptr<MainWindow> &window, bool fail = false)
+        : m_window(window)
+        , m_fail(fail)
+    {
+        b64SetAllocHook([this](qsizetype) { hold(); });
+    }
+    ~DecodeGate()
+    {
+        open();
+        m_window.reset();
+        b64SetAllocHook({});
+    }
+    DecodeGate(const DecodeGate &) = delete;
+    DecodeGate &operator=(const DecodeGate &) = delete;
+
+    // Lets every held decode go on, and every later one pass.
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    // Waits until `n` decodes have been held in all; false after ten seconds.
+    bool waitHeld(int n)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_held >= n; });
+    }
+
+private:
+    void hold()
+    {
+        if (std::this_thread::get_id() == m_windowThread)
+            return; // a small text converts in the handler: nothing to hold there
+        std::unique_lock lock(m_lock);
+        ++m_held;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        if (m_fail)
+            throw std::bad_alloc();
+    }
+
+    std::unique_ptr<MainWindow> &m_window;
+    const bool m_fail;
+    const std::thread::id m_windowThread = std::this_thread::get_id();
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_held = 0;
+    bool m_open = false;
+};
+
+// Base64 texts long enough to convert on the worker, and what they decode to.
+const QString abcBase64 = QStringLiteral("QUJD").repeated(1 << 16);
+const QString abcDecoded = QStringLiteral("ABC").repeated(1 << 16);
+const QString defBase64 = QStringLiteral("REVG").repeated(5 << 14);
+const QString defDecoded = QStringLiteral("DEF").repeated(5 << 14);
+
 enum class Surface { UpperInput, LowerOutput, UpperOutput, LowerInput, Ident, Case, Diff };
 
 } // namespace
@@ -165,8 +242,10 @@ private Q_SLOTS:
     void directionToggleConvertsNewInput();
     void clearEmptiesInputOnly();
     void undoTakesBackClearAndReconverts();
-    void escapeRerunsEveryFormat_data();
-    void escapeRerunsEveryFormat();
+    void escapeRerunsEveryFormatWiring_data();
+    void escapeRerunsEveryFormatWiring();
+    void escapeOptionChangesTheResult_data();
+    void escapeOptionChangesTheResult();
     void spacesOnlyInputIsEmpty();
     void encodeDoesNotTrim();
     void outputNeverConvertsBack_data();
@@ -192,7 +271,18 @@ private Q_SLOTS:
     void undoInReadOnlyPaneDoesNothing_data();
     void undoInReadOnlyPaneDoesNothing();
     void pasteThatCannotBeHeldIsRefusedWhole();
-    void resultThatCannotBeShownKeepsTheOutput();
+    void resultThatCannotBeShownEmptiesTheOutput();
+    void conversionOutOfMemoryEmptiesTheOutput();
+    void smallTextConvertsInsideTheHandler_data();
+    void smallTextConvertsInsideTheHandler();
+    void resultOfChangedInputIsDropped_data();
+    void resultOfChangedInputIsDropped();
+    void controlsDuringARun_data();
+    void controlsDuringARun();
+    void decodeMessageShownOnce_data();
+    void decodeMessageShownOnce();
+    void busyCursorWhileARunIsInFlight();
+    void undoHistoryStaysFlatOverLargePastes();
     void helpAndVersionPrintAndEnd_data();
     void helpAndVersionPrintAndEnd();
     void otherArgumentsOpenTheWindow_data();
@@ -203,6 +293,7 @@ private Q_SLOTS:
 
 private:
     void selectFormat(Format format);
+    void settleWorker();
     static QColor baseColor(Pane *pane);
 
     std::unique_ptr<MainWindow> window;
@@ -232,6 +323,17 @@ void MainWindowTest::selectFormat(Format format)
 {
     window->coFormat()->setCurrentIndex(int(format));
     QCOMPARE(window->currentFormat(), int(format));
+}
+
+// Every run on the worker ended, superseded ones too, and what they posted
+// was handled.
+void MainWindowTest::settleWorker()
+{
+    auto *worker = window->findChild<ConversionWorker *>();
+    QVERIFY(worker);
+    QTRY_VERIFY(!window->isConverting() && !worker->anyRunning());
+    QCoreApplication::processEvents();
+    QVERIFY(!window->isConverting());
 }
 
 // As painted: the middle of a pane is below any of the short texts set here.
@@ -554,15 +656,18 @@ void MainWindowTest::undoTakesBackClearAndReconverts()
     QCOMPARE(window->text2()->text(), QStringLiteral("ABC"));
 }
 
-void MainWindowTest::escapeRerunsEveryFormat_data()
+void MainWindowTest::escapeRerunsEveryFormatWiring_data()
 {
     QTest::addColumn<int>("format");
     for (const Route &route : routes())
         QTest::newRow(route.listText) << int(route.format);
 }
 
-// A stale output is replaced by the route's result for the new escape state.
-void MainWindowTest::escapeRerunsEveryFormat()
+// A wiring test: for every format, a click on ckEscape replaces a stale
+// output by what the route table gives for the new escape state. What the
+// converters give is checked by their own tests and by the literal rows of
+// escapeOptionChangesTheResult.
+void MainWindowTest::escapeRerunsEveryFormatWiring()
 {
     QFETCH(int, format);
     const Route &route = routes()[size_t(format)];
@@ -580,6 +685,50 @@ void MainWindowTest::escapeRerunsEveryFormat()
     QCOMPARE(visible(window->text2()->text()), visible(expected->text));
     if (route.format != Format::Compare)
         QVERIFY(window->text2()->text() != stale);
+}
+
+void MainWindowTest::escapeOptionChangesTheResult_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("ticked");  // the lower pane with ckEscape ticked
+    QTest::addColumn<QString>("cleared"); // and after a click clears it
+    QTest::newRow("Hex (ClamAV)") << int(Format::Hex) << "410D0A0942"
+                                  << "A\\r\\n\\tB"
+                                  << "A\r\n\tB";
+    QTest::newRow("Base64 / UUE") << int(Format::Base64) << "CQ0K"
+                                  << "\\09\\0D\\0A"
+                                  << "\t\r\n";
+    QTest::newRow("Text Trim Spaces") << int(Format::Trim) << "a\t b  \r\n  c "
+                                      << "a b \r\n c"
+                                      << "a b c";
+    QTest::newRow("Text Reverse") << int(Format::Reverse) << "ab\r\ncd"
+                                  << "dc\n\rba"
+                                  << "dc\r\nba";
+    QTest::newRow("Text Reverse, last break") << int(Format::Reverse) << "a\r\n"
+                                              << "\n\ra"
+                                              << "\r\na";
+    QTest::newRow("Text Upper Case reads no escape") << int(Format::Upper) << "a\tb\r\n"
+                                                     << "A\tB\r\n"
+                                                     << "A\tB\r\n";
+}
+
+// Each click converts the input again at once, for the new state.
+void MainWindowTest::escapeOptionChangesTheResult()
+{
+    QFETCH(int, format);
+    QFETCH(QString, upper);
+    QFETCH(QString, ticked);
+    QFETCH(QString, cleared);
+    selectFormat(Format(format));
+    window->text1()->setText(upper);
+    QCOMPARE(visible(window->text2()->text()), visible(ticked));
+    window->text2()->setText(QStringLiteral("stale"));
+    window->ckEscape()->click();
+    QCOMPARE(visible(window->text2()->text()), visible(cleared));
+    window->text2()->setText(QStringLiteral("stale"));
+    window->ckEscape()->click();
+    QCOMPARE(visible(window->text2()->text()), visible(ticked));
 }
 
 void MainWindowTest::spacesOnlyInputIsEmpty()
@@ -968,14 +1117,14 @@ void MainWindowTest::waitCursorOnlyWhileConverting_data()
     QTest::addColumn<QList<int>>("atWrite"); // the cursor as the result is written, -1: none
     const QString megabyte = QStringLiteral("41").repeated(1 << 19);
     QTest::newRow("a megabyte of hex")
-        << int(Format::Hex) << megabyte << false << QList<int>{Qt::WaitCursor};
+        << int(Format::Hex) << megabyte << false << QList<int>{Qt::BusyCursor};
     QTest::newRow("a short text") << int(Format::Hex) << QStringLiteral("4142") << false
                                   << QList<int>{-1};
     QTest::newRow("Base64 out of memory: nothing written")
         << int(Format::Base64) << QStringLiteral("QUJD").repeated(1 << 18) << true << QList<int>{};
 }
 
-// The wait cursor shows over a long conversion and goes when it ends, failed
+// The busy cursor shows over a long conversion and goes when it ends, failed
 // or not; a message asks with the ordinary cursor.
 void MainWindowTest::waitCursorOnlyWhileConverting()
 {
@@ -1043,8 +1192,8 @@ void MainWindowTest::undoInReadOnlyPaneDoesNothing()
 // and the window says why, once.
 void MainWindowTest::pasteThatCannotBeHeldIsRefusedWhole()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("A sanitizer's shadow memory does not fit under an address-space limit");
 #else
     selectFormat(Format::Hex);
     window->text1()->setText(QStringLiteral("4142"));
@@ -1080,34 +1229,305 @@ void MainWindowTest::pasteThatCannotBeHeldIsRefusedWhole()
 }
 
 // Out of memory after the conversion, while the output pane takes its
-// result: the pane keeps what it showed, and the window says why.
-void MainWindowTest::resultThatCannotBeShownKeepsTheOutput()
+// result: the pane is emptied (the old result belongs to another input), the
+// input is kept, and the window says why once.
+void MainWindowTest::resultThatCannotBeShownEmptiesTheOutput()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("A sanitizer's shadow memory does not fit under an address-space limit");
 #else
     // A million line breaks in hex: the result is 2 MB, its line index in the
-    // output pane 8 MB more. Held first under a digest, which writes little.
+    // output pane 8 MB more. Held first under a digest, which writes little;
+    // the conversion is done before the limit, only showing it is under it.
     window->ckEscape()->setChecked(false); // line breaks as they are, not as "\\n"
     selectFormat(Format::Md5);
     const QString lineBreaks = QStringLiteral("0A").repeated(1 << 20);
     window->text1()->setText(lineBreaks);
     QTRY_COMPARE(window->text2()->text().size(), 32);
     const QString digest = window->text2()->text();
+    selectFormat(Format::Hex);
+    QCoreApplication::processEvents(); // the conversion starts on the worker
+    auto *worker = window->findChild<ConversionWorker *>();
+    QVERIFY(worker);
+    const auto outcome = worker->wait();
+    QVERIFY(outcome && outcome->end == ConversionOutcome::End::Result);
+    QCOMPARE(outcome->result.text.size(), 1 << 20);
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     window->hide();
     {
-        const test::AddressSpaceLimit limit(qint64(7) << 20);
+        const test::AddressSpaceLimit limit(qint64(1) << 20);
         QVERIFY(limit.active());
-        selectFormat(Format::Hex);
-        QCoreApplication::processEvents(); // a large input converts once queued events are done
+        Q_EMIT worker->finished(*outcome); // as the worker hands it over
     }
     window->show();
     QCOMPARE(window->text1()->text(), lineBreaks);
-    QCOMPARE(window->text2()->text(), digest);
-    QCOMPARE(messages, QStringList{QStringLiteral("Vorlix: There is not enough memory to show the "
-                                                  "result. The output pane is as it was.")});
+    QVERIFY(!digest.isEmpty());
+    QCOMPARE(window->text2()->text(), QString());
+    QCOMPARE(messages, QStringList{outOfMemoryMessage});
 #endif
+}
+
+// Clear and a paste of a 4 MB text, twenty times: the input pane's undo
+// history and the heap stop growing after the first cycles, and the last
+// Clear and paste can still be taken back.
+void MainWindowTest::undoHistoryStaysFlatOverLargePastes()
+{
+    constexpr qsizetype size = qsizetype(2) << 20; // characters
+    PaneEdit *editor = window->text1()->editor();
+    const auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return qint64(m.uordblks + m.hblkhd);
+    };
+    QList<qsizetype> held;
+    QList<qint64> heap;
+    for (int i = 0; i < 20; ++i) {
+        QTest::mouseClick(window->btClear(), Qt::LeftButton);
+        QApplication::clipboard()->setText(QString(size, QChar(char16_t(u'0' + i % 10))));
+        editor->setFocus();
+        editor->paste();
+        window->finishConversion();
+        QCOMPARE(window->text1()->textSize(), size);
+        held << editor->history().heldChars();
+        heap << heapInUse();
+    }
+    QApplication::clipboard()->clear();
+    for (qsizetype i = 3; i < held.size(); ++i)
+        QCOMPARE(held[i], held[2]);
+    QVERIFY2(held.last() <= 4 * size, qPrintable(QString::number(held.last())));
+#if !defined(__SANITIZE_ADDRESS__) // its allocator keeps its own counts
+    // Each cycle kept 8 MB more before; a text's bytes cover what may move.
+    QVERIFY2(heap.last() - heap[4] < qint64(size) * 2,
+             qPrintable(QStringLiteral("%1 -> %2 bytes").arg(heap[4]).arg(heap.last())));
+#endif
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window->text1()->textSize(), qsizetype(0));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window->text1()->text(), QString(size, u'8'));
+}
+
+// Out of memory inside the converter: the previous input's result must not
+// stand beside this input. The output pane is emptied, the input kept, and
+// the window says so once.
+void MainWindowTest::conversionOutOfMemoryEmptiesTheOutput()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("A sanitizer's shadow memory does not fit under an address-space limit");
+#else
+    selectFormat(Format::Uniq);
+    window->text1()->setText(QStringLiteral("b\r\na"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("a\r\nb\r\n"));
+    // 400,000 distinct lines: sorting them takes tens of megabytes.
+    QString lines;
+    lines.reserve(400000 * 9);
+    for (int i = 400000; i > 0; --i)
+        lines += QStringLiteral("%1\r\n").arg(i, 7, 10, QChar(u'0'));
+    window->text1()->setText(lines); // converts once the queued events are handled
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    window->hide();
+    {
+        const test::AddressSpaceLimit limit(qint64(2) << 20);
+        QVERIFY(limit.active());
+        window->finishConversion();
+    }
+    window->show();
+    QCOMPARE(window->text1()->text(), lines);
+    QCOMPARE(window->text2()->text(), QString());
+    QCOMPARE(messages, QStringList{outOfMemoryMessage});
+
+    // With the memory back, the next change converts as before.
+    window->text1()->setText(QStringLiteral("d\r\nc"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("c\r\nd\r\n"));
+    QCOMPARE(messages.size(), 1);
+#endif
+}
+
+void MainWindowTest::smallTextConvertsInsideTheHandler_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("inHandler");
+    QTest::newRow("one character") << qsizetype(1) << true;
+    QTest::newRow("one below the worker's size") << qsizetype((1 << 18) - 1) << true;
+    QTest::newRow("the worker's size") << qsizetype(1 << 18) << false;
+}
+
+// Below the size that goes to the worker, the result is in the output pane
+// before the change handler returns, as the window has always done; from it
+// on, only once the events have been handled.
+void MainWindowTest::smallTextConvertsInsideTheHandler()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, inHandler);
+    selectFormat(Format::Lower);
+    QString shownInHandler = QStringLiteral("(nothing)");
+    connect(window->text1(), &Pane::changed, this,
+            [&] { shownInHandler = window->text2()->text(); });
+    window->text1()->setText(QString(size, u'Q'));
+    // Connected after the window, so this runs once the window's handler returned.
+    QCOMPARE(shownInHandler == QString(size, u'q'), inHandler);
+    QCOMPARE(window->isConverting(), !inHandler);
+    QTRY_COMPARE(window->text2()->text(), QString(size, u'q'));
+    QVERIFY(!window->isConverting());
+}
+
+void MainWindowTest::resultOfChangedInputIsDropped_data()
+{
+    QTest::addColumn<bool>("finishedFirst"); // the stale run ended before the change
+    QTest::addColumn<QString>("next");       // what the input then holds
+    QTest::addColumn<QString>("shown");      // the one result the output pane shows
+    QTest::newRow("changed while it ran, to a large text") << false << defBase64 << defDecoded;
+    QTest::newRow("changed while it ran, to a small text")
+        << false << QStringLiteral("REVG") << QStringLiteral("DEF");
+    QTest::newRow("changed after it ended, before its result was shown")
+        << true << QStringLiteral("REVG") << QStringLiteral("DEF");
+}
+
+// The newest input wins: a run for an input that has changed since never
+// writes into the output pane, whether it was still running or already done.
+void MainWindowTest::resultOfChangedInputIsDropped()
+{
+    QFETCH(bool, finishedFirst);
+    QFETCH(QString, next);
+    QFETCH(QString, shown);
+    selectFormat(Format::Base64);
+    DecodeGate gate(window);
+    QStringList written;
+    connect(window->text2(), &Pane::changed, this,
+            [&] { written << window->text2()->text().left(6); });
+    window->text1()->setText(abcBase64);
+    QCoreApplication::processEvents(); // starts it on the worker
+    QVERIFY(gate.waitHeld(1));
+    if (finishedFirst) {
+        gate.open();
+        // Long enough for the run to end and post its result, which waits
+        // for the event loop; the assertions hold either way.
+        QThread::msleep(300);
+    }
+    window->text1()->setText(next);
+    gate.open();
+    settleWorker();
+    QCOMPARE(window->text2()->text(), shown);
+    QCOMPARE(written, QStringList{shown.left(6)});
+}
+
+enum class DuringRun { Clear, Flip, Format };
+Q_DECLARE_METATYPE(DuringRun)
+
+void MainWindowTest::controlsDuringARun_data()
+{
+    QTest::addColumn<DuringRun>("action");
+    QTest::newRow("clear") << DuringRun::Clear;
+    QTest::newRow("direction flip") << DuringRun::Flip;
+    QTest::newRow("format change") << DuringRun::Format;
+}
+
+// Clear, a flip or another format while a run is in flight leaves the panes
+// as if the run had not started (or had ended first): never the Base64
+// result in a pane that no longer shows Base64's decode.
+void MainWindowTest::controlsDuringARun()
+{
+    QFETCH(DuringRun, action);
+    selectFormat(Format::Base64);
+    window->text1()->setText(QStringLiteral("QUJD"));
+    QCOMPARE(window->text2()->text(), QStringLiteral("ABC"));
+    DecodeGate gate(window);
+    window->text1()->setText(abcBase64);
+    QCoreApplication::processEvents();
+    QVERIFY(gate.waitHeld(1));
+    switch (action) {
+    case DuringRun::Clear:
+        QTest::mouseClick(window->btClear(), Qt::LeftButton);
+        break;
+    case DuringRun::Flip:
+        QTest::mouseClick(window->ckHex(), Qt::LeftButton, {}, QPoint(8, 10));
+        break;
+    case DuringRun::Format:
+        selectFormat(Format::Lower);
+        break;
+    }
+    gate.open();
+    settleWorker();
+    switch (action) {
+    case DuringRun::Clear: // the result from before the run, or the run's own
+        QVERIFY(window->text1()->text().isEmpty());
+        QVERIFY2(window->text2()->text() == QStringLiteral("ABC") ||
+                     window->text2()->text() == abcDecoded,
+                 qPrintable(window->text2()->text().left(12)));
+        break;
+    case DuringRun::Flip: // the lower pane is the input now, and encodes
+        QVERIFY(!window->ckHex()->isChecked());
+        if (window->text2()->text() == QStringLiteral("ABC"))
+            QCOMPARE(window->text1()->text(), QStringLiteral("QUJD"));
+        else
+            QCOMPARE(window->text1()->text(), abcBase64);
+        break;
+    case DuringRun::Format:
+        QCOMPARE(window->text1()->text(), abcBase64);
+        QCOMPARE(window->text2()->text(), QStringLiteral("qujd").repeated(1 << 16));
+        break;
+    }
+}
+
+void MainWindowTest::decodeMessageShownOnce_data()
+{
+    QTest::addColumn<bool>("superseded"); // another failing input followed at once
+    QTest::newRow("one failing input") << false;
+    QTest::newRow("a failing input after another") << true;
+}
+
+// The decoder's message belongs to the input that made it: it shows once for
+// the newest input, never for one the user has already changed.
+void MainWindowTest::decodeMessageShownOnce()
+{
+    QFETCH(bool, superseded);
+    selectFormat(Format::Base64);
+    DecodeGate gate(window, true);
+    window->text1()->setText(abcBase64);
+    QCoreApplication::processEvents();
+    QVERIFY(gate.waitHeld(1));
+    if (superseded) {
+        window->text1()->setText(defBase64);
+        QCoreApplication::processEvents();
+        QVERIFY(gate.waitHeld(2));
+    }
+    gate.open();
+    settleWorker();
+    QCOMPARE(messages, QStringList{QStringLiteral("Vorlix: Out of memory.")});
+    QCOMPARE(window->text1()->text(), superseded ? defBase64 : abcBase64);
+}
+
+// While a run is in flight the pointer is the arrow with a wait sign over
+// both panes, and the panes stay live: typing and undo go in at once, and the
+// output ends as the conversion of what the input then holds.
+void MainWindowTest::busyCursorWhileARunIsInFlight()
+{
+    selectFormat(Format::Base64);
+    DecodeGate gate(window);
+    window->text1()->setText(abcBase64);
+    QCoreApplication::processEvents();
+    QVERIFY(gate.waitHeld(1));
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    for (Pane *pane : {window->text1(), window->text2()}) {
+        const QPoint middle = pane->mapToGlobal(pane->rect().center());
+        QWidget *under = QApplication::widgetAt(middle);
+        QVERIFY(under && pane->isAncestorOf(under));
+    }
+
+    PaneEdit *editor = window->text1()->editor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("REVG"));
+    QCOMPARE(window->text1()->text().size(), abcBase64.size() + 4);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window->text1()->text(), abcBase64);
+    QTest::keyClicks(editor, QStringLiteral("REVG"));
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+    gate.open();
+    settleWorker();
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(window->text2()->text(), abcDecoded + QStringLiteral("DEF"));
 }
 
 void MainWindowTest::helpAndVersionPrintAndEnd_data()

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void rfc1321Suite_data();
     void rfc1321Suite();
     void stringFixWritesOnlyTheDigits();
+    void contextAcrossBlockEdges_data();
+    void contextAcrossBlockEdges();
     void bytesDigestTheGivenRange();
     void textDigestsCodePageBytes_data();
     void textDigestsCodePageBytes();
@@ -95,6 +97,44 @@ void Md5Test::stringFixWritesOnlyTheDigits()
     QCOMPARE(QByteArray(buffer.data(), 32), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
 }
 
+void Md5Test::contextAcrossBlockEdges_data()
+{
+    QTest::addColumn<int>("length");
+    // The padding takes one block or two (from 56 bytes into one); whole
+    // blocks go straight from the caller's bytes.
+    for (const int n : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000})
+        QTest::newRow(QByteArray::number(n).constData()) << n;
+}
+
+// The digest of bytes added in any runs is the digest of them all, checked
+// against Qt's MD5.
+void Md5Test::contextAcrossBlockEdges()
+{
+    QFETCH(int, length);
+    QRandomGenerator rng(0x5EED0D50 + uint(length));
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (char &b : bytes)
+        b = char(rng.bounded(256));
+    const QString want = hashOf(bytes);
+    const auto digestOf = [&bytes](std::initializer_list<qsizetype> cuts) {
+        MDContext context;
+        qsizetype at = 0;
+        for (const qsizetype cut : cuts) {
+            context.add(bytes.constData() + at, cut - at);
+            at = cut;
+        }
+        context.add(bytes.constData() + at, bytes.size() - at);
+        std::array<char, 32> result;
+        context.writeDigest(result.data());
+        return QString::fromLatin1(result.data(), 32);
+    };
+    for (qsizetype a = 0; a <= length; ++a) {
+        QCOMPARE(digestOf({a}), want);
+        const qsizetype b = a + qsizetype(rng.bounded(length - a + 1));
+        QCOMPARE(digestOf({a, b}), want);
+    }
+}
+
 void Md5Test::bytesDigestTheGivenRange()
 {
     const QByteArray bytes("xxabcyy");
@@ -115,6 +155,17 @@ void Md5Test::textDigestsCodePageBytes_data()
     QTest::newRow("outside page is ?") << QStringLiteral("\u0142\u0144") << QByteArray("??");
     QTest::newRow("astral is one ?") << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
     QTest::newRow("NUL digested") << QString(QChar(0)) << QByteArray(1, '\0');
+    // The text goes to the digest in blocks of 16 Ki units, none ending inside a pair.
+    const QString block(16383, u'a');
+    const QByteArray blockBytes(16383, 'a');
+    QTest::newRow("pair across the block edge")
+        << block + QStringLiteral("\U0001F600b") << blockBytes + "?b";
+    QTest::newRow("lone high surrogate at the block edge")
+        << block + QChar(0xD800) + u'b' << blockBytes + "?b";
+    QTest::newRow("pair just after the block edge")
+        << block + u'x' + QStringLiteral("\U0001F600") << blockBytes + "x?";
+    QTest::newRow("euro ending the block")
+        << block + QStringLiteral("\u20ac\u20ac") << blockBytes + "\x80\x80";
 }
 
 void Md5Test::textDigestsCodePageBytes()
@@ -248,6 +299,7 @@ void Md5Test::fileChangedWhileRead_data()
     QTest::newRow("grown") << "append";
     QTest::newRow("truncated") << "truncate";
     QTest::newRow("rewritten in place, same size") << "rewrite";
+    QTest::newRow("rewritten in place, same size, same second") << "rewrite, same second";
 }
 
 // The file changes after its first chunk: its digest would be of neither
@@ -258,12 +310,12 @@ void Md5Test::fileChangedWhileRead()
     const QString path = dir.filePath(QStringLiteral("changing.bin"));
     const QByteArray data(3 * mdChunkSize, 'c');
     QVERIFY(writeFile(path, data));
-    // An old modification time, so a rewrite within the same clock tick shows.
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::ReadWrite));
-    QVERIFY(old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1),
-                            QFileDevice::FileModificationTime));
-    old.close();
+    // An old modification time, so a rewrite within the same clock tick shows;
+    // or one that a rewrite changes only in its nanoseconds.
+    const bool sameSecond = change == u"rewrite, same second";
+    const QByteArray native = QFile::encodeName(path);
+    const timespec before[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 86400, 100}};
+    QVERIFY(::utimensat(AT_FDCWD, native.constData(), before, 0) == 0);
 
     bool changed = false;
     const FileDigest d = md5File(path, [&](qint64, qint64) {
@@ -277,7 +329,10 @@ void Md5Test::fileChangedWhileRead()
             return false;
         if (change == u"append")
             f.seek(f.size());
-        return f.write("xyz") == 3;
+        if (f.write("xyz") != 3 || !f.flush())
+            return false;
+        const timespec after[2] = {{0, UTIME_OMIT}, {before[1].tv_sec, 200}};
+        return !sameSecond || ::utimensat(AT_FDCWD, native.constData(), after, 0) == 0;
     });
     QVERIFY(changed);
     QCOMPARE(d.status, MDStatus::Changed);

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <malloc.h>
+
 using namespace vorlix;
 using test::visible;
 
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void standInsPaintDistinctly();
     void typingSplices_data();
     void typingSplices();
+    void softBreakIsNoCharacter_data();
     void softBreakIsNoCharacter();
     void editsAtEveryLineBreak();
     void scrollRangeCountsEveryLine();
@@ -73,6 +76,7 @@ private Q_SLOTS:
     void pasteMakesLineBreaksCrLf_data();
     void pasteMakesLineBreaksCrLf();
     void pasteKeepsControlCharacters();
+    void pasteWhoseDisplayCannotBeHeldIsRefused();
     void cutRemovesExactText();
     void dropInsertsExactText();
     void readOnlyIgnoresTyping();
@@ -436,25 +440,96 @@ void PaneTest::typingSplices()
     verifyDisplay();
 }
 
+void PaneTest::softBreakIsNoCharacter_data()
+{
+    // Positions are text positions; -p is p taken as the end of the display
+    // line before the soft break there. Keys: D Delete, B Backspace, d
+    // Ctrl+Delete, b Ctrl+Backspace. `typed` is the text after the keys with
+    // a | typed at the caret; `column` the caret's place in its display line.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("column");
+    const QString pair = QStringLiteral("\U0001F600");
+    const QString c2000(2000, u'c');
+    const auto c = [](int n) { return QString(n, u'c'); };
+    const auto a = [](int n) { return QString(n, u'a'); };
+    const auto b = [](int n) { return QString(n, u'b'); };
+    QTest::newRow("Delete at a line end, three times")
+        << c2000 << -1024 << -1024 << "DDD" << c(1024) + u'|' + c(973) << 1024;
+    QTest::newRow("Delete at a line end of the second soft break")
+        << c(3000) << -2048 << -2048 << "DDD" << c(2048) + u'|' + c(949) << 1024;
+    QTest::newRow("Delete at the end of the last full line leaves no empty line")
+        << c(1025) << -1024 << -1024 << "D" << c(1024) + u'|' << 1024;
+    QTest::newRow("Delete takes an astral pair moved to the next line")
+        << a(1023) + pair << -1023 << -1023 << "D" << a(1023) + u'|' << 1023;
+    QTest::newRow("Delete takes a pair that starts a longer line")
+        << a(1023) + pair + b(5) << -1023 << -1023 << "D" << a(1023) + u'|' + b(5) << 1023;
+    QTest::newRow("Delete after a lone high surrogate at column 1024")
+        << a(1023) + QChar(0xD83D) + b(5) << -1024 << -1024 << "D"
+        << a(1023) + QChar(0xD83D) + u'|' + b(4) << 1024;
+    QTest::newRow("Backspace at a line start")
+        << c2000 << 1024 << 1024 << "B" << c(1023) + u'|' + c(976) << 1023;
+    QTest::newRow("Backspace at a line start, twice")
+        << c2000 << 1024 << 1024 << "BB" << c(1022) + u'|' + c(976) << 1022;
+    QTest::newRow("Backspace after a pair at a line end")
+        << a(1022) + pair + b(10) << 1024 << 1024 << "B" << a(1022) + u'|' + b(10) << 1022;
+    QTest::newRow("Backspace before a pair that starts a line")
+        << a(1023) + pair + b(5) << 1023 << 1023 << "B" << a(1022) + u'|' + pair + b(5) << 1022;
+    QTest::newRow("Backspace leaves one line where one fits")
+        << c(1025) << 1024 << 1024 << "B" << c(1023) + u'|' + c(1) << 1023;
+    QTest::newRow("Ctrl+Delete at a line end takes the word beyond")
+        << a(1024) + QStringLiteral("yy zz") << -1024 << -1024 << "d"
+        << a(1024) + QStringLiteral("|zz") << 1024;
+    QTest::newRow("Ctrl+Backspace at a line start takes the word before")
+        << QStringLiteral("ab ") + b(1021) + QStringLiteral("yy") << 1024 << 1024 << "b"
+        << QStringLiteral("ab |yy") << 3;
+    QTest::newRow("Delete with only the soft break selected")
+        << c2000 << -1024 << 1024 << "D" << c(1024) + u'|' + c(975) << 1024;
+    QTest::newRow("Backspace with only the soft break selected")
+        << c2000 << 1024 << -1024 << "B" << c(1023) + u'|' + c(976) << 1023;
+    QTest::newRow("Delete a selection across a soft break")
+        << c2000 << 1000 << 1030 << "D" << c(1000) + u'|' + c(970) << 1000;
+    QTest::newRow("Backspace a selection that ends at a soft break")
+        << c2000 << 1000 << -1024 << "B" << c(1000) + u'|' + c(976) << 1000;
+    QTest::newRow("Backspace a selection that starts at a soft break")
+        << c2000 << 1024 << 1030 << "B" << c(1024) + u'|' + c(970) << 0;
+}
+
+// A soft break is not there for editing: Delete and Backspace next to one
+// remove the character beyond it, and cutting the line again undoes nothing.
 void PaneTest::softBreakIsNoCharacter()
 {
-    const QString text = QString(maxBlockLength, u'x') + QStringLiteral("yz");
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, typed);
+    QFETCH(int, column);
     pane->setText(text);
-    QCOMPARE(pane->document()->blockCount(), 2);
-    QSignalSpy spy(pane, &PaneEdit::changed);
-    select(maxBlockLength + 1, maxBlockLength + 1); // start of the second block
-    QTest::keyClick(pane, Qt::Key_Backspace);
-    QCOMPARE(pane->text(), text);
-    QCOMPARE(spy.count(), 0);
+    const auto display = [this](int pos) {
+        return pos < 0 ? pane->displayPosition(-pos) - 1 : pane->displayPosition(pos);
+    };
+    select(display(anchor), display(caret));
+    for (QChar k : keys) {
+        const bool ctrl = k.isLower();
+        const Qt::Key key = k.toUpper() == u'D' ? Qt::Key_Delete : Qt::Key_Backspace;
+        QTest::keyClick(pane, key, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QCoreApplication::processEvents(); // what the key queued: cutting a long line
+    }
+    QCOMPARE(pane->textCursor().positionInBlock(), column);
+    verifyDisplay();
+    QTest::keyClicks(pane, QStringLiteral("|"));
+    QCOMPARE(visible(pane->text()), visible(typed));
     QCoreApplication::processEvents();
     verifyDisplay();
-
-    // The characters on either side are still there to delete.
-    const int y = pane->displayPosition(maxBlockLength);
-    select(y, y);
-    QTest::keyClick(pane, Qt::Key_Delete);
-    QCOMPARE(pane->text(), QString(maxBlockLength, u'x') + u'z');
-    QCOMPARE(spy.count(), 1);
+    // The typing, then the keys, taken back.
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(visible(pane->text()), visible(text));
+    verifyDisplay();
 }
 
 // Short lines share document blocks; a break between two blocks and a break
@@ -611,6 +686,60 @@ void PaneTest::pasteKeepsControlCharacters()
     pane->paste();
     QCOMPARE(visible(pane->text()), visible(QString::fromUtf16(u"a\u0000\u2029\u0001b", 5)));
     verifyDisplay();
+}
+
+// A paste whose exact text can be held but not its display is refused whole:
+// the pane keeps its text, shows it as before and says so once.
+void PaneTest::pasteWhoseDisplayCannotBeHeldIsRefused()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#else
+    const QString before = QStringLiteral("41\n42");
+    pane->setText(before);
+    select(5, 5);
+    pane->clearFocus(); // no caret in the pictures
+    const QImage shown = pane->viewport()->grab().toImage();
+    constexpr qsizetype size = 4 << 20; // characters: 8 MB
+    const QString clip(size, u'4');
+    QApplication::clipboard()->setText(clip);
+    QSignalSpy refused(pane, &PaneEdit::textRefused);
+    QSignalSpy changed(pane, &PaneEdit::changed);
+    // Large blocks are mapped one by one, so each needs fresh address space.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    pane->hide(); // the toolkit's painter waits forever for threads that cannot start
+    bool exactFits = false;
+    {
+        const test::AddressSpaceLimit limit(7 * size); // bytes: 3.5 times the paste
+        QVERIFY(limit.active());
+        try {
+            // What the exact text takes: the pasted text with its breaks made
+            // CR LF, and the pane's text grown by it.
+            QString exact(clip.size() + clip.size() / 8, Qt::Uninitialized);
+            QString grown;
+            grown.reserve(before.size() + clip.size());
+            exactFits = true;
+        } catch (const std::bad_alloc &) {
+        }
+        if (exactFits)
+            pane->paste();
+    }
+    pane->show();
+    QVERIFY2(exactFits, "the limit leaves no room for the exact text");
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(pane->textSize(), before.size());
+    QCOMPARE(visible(pane->text()), visible(before));
+    verifyDisplay();
+    QCOMPARE(pane->viewport()->grab().toImage(), shown);
+
+    // With the memory back the same paste goes in, and its display with it.
+    pane->paste();
+    QCOMPARE(pane->textSize(), before.size() + size);
+    QVERIFY(pane->text() == before + clip);
+    verifyDisplay();
+    QApplication::clipboard()->clear();
+#endif
 }
 
 void PaneTest::dropInsertsExactText()

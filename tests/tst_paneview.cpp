@@ -35,6 +35,15 @@ private Q_SLOTS:
     void keyboardSelection_data();
     void keyboardSelection();
     void mouseSelection();
+    void dragPastAnEdgeScrolls();
+    void selectionKeptBeforeFirstChange_data();
+    void selectionKeptBeforeFirstChange();
+    void caretInsideAfterTextShrinks_data();
+    void caretInsideAfterTextShrinks();
+    void lineBreakPaintedSelectedWhenCrossed_data();
+    void lineBreakPaintedSelectedWhenCrossed();
+    void downOnBottomRowScrollsByOne();
+    void ctrlEndShowsLastLineWhole();
     void lineStarts_data();
     void lineStarts();
     void indexAfterEditsIsFresh();
@@ -82,6 +91,37 @@ QImage painted(PaneView *v)
 QString nul()
 {
     return QString(QChar(0));
+}
+
+// Whether any pixel of row y between x0 and x1 has `colour`.
+bool rowHas(const QImage &image, int y, int x0, int x1, QColor colour)
+{
+    for (int x = qMax(0, x0); x < qMin(image.width(), x1); ++x) {
+        if (image.pixelColor(x, y) == colour)
+            return true;
+    }
+    return false;
+}
+
+const QColor highlight(0x20, 0x80, 0x20);
+
+// Selected text painted in a colour of its own, on white.
+void paintSelectionDistinctly(PaneView *v)
+{
+    QPalette pal = v->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    pal.setColor(QPalette::Highlight, highlight);
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    v->setPalette(pal);
+}
+
+QString numberedLines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    return text + QStringLiteral("last");
 }
 
 } // namespace
@@ -174,52 +214,93 @@ void PaneViewTest::copiesSelections()
 
 void PaneViewTest::keyboardSelection_data()
 {
+    // keys: r l d u e h (arrows, End, Home) move; upper case holds Shift; ^
+    // holds Ctrl for the next key; ^c is Ctrl+C.
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start"); // the caret before the keys
+    QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("caret");
-    QTest::addColumn<QString>("keys"); // R, L, D, U: Shift+arrow; E: Shift+End; H: Shift+Home
-    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("selection");
+    const QString words = QStringLiteral("one two  three");
+    const QString lines = QStringLiteral("ab\ncd");
     QTest::newRow("right over a CR LF")
-        << QStringLiteral("a\r\nb") << 0 << "RRR" << QStringLiteral("a\r\nb");
+        << QStringLiteral("a\r\nb") << 0 << "RRR" << 4 << QStringLiteral("a\r\nb");
     QTest::newRow("right over a lone CR and a lone LF")
-        << QStringLiteral("a\rb\nc") << 0 << "RRRR" << QStringLiteral("a\rb\n");
+        << QStringLiteral("a\rb\nc") << 0 << "RRRR" << 4 << QStringLiteral("a\rb\n");
     QTest::newRow("right over an astral character")
-        << QStringLiteral("\U0001F600x") << 0 << "R" << QStringLiteral("\U0001F600");
+        << QStringLiteral("\U0001F600x") << 0 << "R" << 2 << QStringLiteral("\U0001F600");
     QTest::newRow("left back over a CR LF")
-        << QStringLiteral("ab\r\ncd") << 5 << "LL" << QStringLiteral("\r\nc");
+        << QStringLiteral("ab\r\ncd") << 5 << "LL" << 2 << QStringLiteral("\r\nc");
+    QTest::newRow("left back over an astral character")
+        << QStringLiteral("x\U0001F600") << 3 << "L" << 1 << QStringLiteral("\U0001F600");
     QTest::newRow("down a display line of a long line")
-        << QString(3000, u'q') << 0 << "D" << QString(1024, u'q');
+        << QString(3000, u'q') << 0 << "D" << 1024 << QString(1024, u'q');
     QTest::newRow("down twice across soft breaks to a CR LF")
-        << QString(2000, u'q') + QStringLiteral("\r\nxy") << 0 << "DD"
+        << QString(2000, u'q') + QStringLiteral("\r\nxy") << 0 << "DD" << 2002
         << QString(2000, u'q') + QStringLiteral("\r\n");
     QTest::newRow("end of a display line")
-        << QString(3000, u'q') << 10 << "E" << QString(1014, u'q');
+        << QString(3000, u'q') << 10 << "E" << 1024 << QString(1014, u'q');
+    QTest::newRow("home of a display line after a soft break")
+        << QString(3000, u'q') << 1030 << "H" << 1024 << QString(6, u'q');
     QTest::newRow("home of a line after a CR LF")
-        << QStringLiteral("ab\r\ncde") << 6 << "H" << QStringLiteral("cd");
+        << QStringLiteral("ab\r\ncde") << 6 << "H" << 4 << QStringLiteral("cd");
     QTest::newRow("up into the line before")
-        << QStringLiteral("abc\r\nxyz") << 7 << "U" << QStringLiteral("c\r\nxy");
+        << QStringLiteral("abc\r\nxyz") << 7 << "U" << 2 << QStringLiteral("c\r\nxy");
+    QTest::newRow("Ctrl+Right word after word") << words << 0 << "^R^R^R" << 14 << words;
+    QTest::newRow("Ctrl+Right stops after the spaces")
+        << words << 0 << "^R^R" << 9 << QStringLiteral("one two  ");
+    QTest::newRow("Ctrl+Left word after word")
+        << words << 14 << "^L^L" << 4 << QStringLiteral("two  three");
+    QTest::newRow("Ctrl+Right at a line end to the next line")
+        << QStringLiteral("ab\r\ncd") << 2 << "^R" << 4 << QStringLiteral("\r\n");
+    QTest::newRow("Ctrl+Shift+End") << lines << 1 << "^E" << 5 << QStringLiteral("b\ncd");
+    QTest::newRow("Ctrl+Shift+Home") << lines << 4 << "^H" << 0 << QStringLiteral("ab\nc");
+    QTest::newRow("a lone high surrogate at column 1024 does not move the cut")
+        << QString(1023, u'a') + QChar(0xD83D) + QString(10, u'b') << 0 << "D" << 1024
+        << QString(1023, u'a') + QChar(0xD83D);
+    QTest::newRow("a pair at column 1024 moves the cut before it")
+        << QString(1023, u'a') + QStringLiteral("\U0001F600") + QString(10, u'b') << 0 << "D"
+        << 1023 << QString(1023, u'a');
+    QTest::newRow("a move without Shift drops the selection")
+        << lines << 0 << "RRr" << 3 << QString();
+    QTest::newRow("Ctrl+A selects everything") << lines << 2 << "^a" << 5 << lines;
 }
 
+// The caret after the keys, and what Ctrl+C then puts on the clipboard: the
+// selection, or with nothing selected the clipboard as it was.
 void PaneViewTest::keyboardSelection()
 {
     QFETCH(QString, text);
-    QFETCH(int, caret);
+    QFETCH(int, start);
     QFETCH(QString, keys);
-    QFETCH(QString, selected);
+    QFETCH(int, caret);
+    QFETCH(QString, selection);
     view->setText(text);
-    view->select(caret, caret);
+    view->select(start, start);
+    Qt::KeyboardModifiers ctrl;
     for (QChar k : keys) {
-        const Qt::Key key = k == u'R'   ? Qt::Key_Right
-                            : k == u'L' ? Qt::Key_Left
-                            : k == u'D' ? Qt::Key_Down
-                            : k == u'U' ? Qt::Key_Up
-                            : k == u'E' ? Qt::Key_End
-                                        : Qt::Key_Home;
-        QTest::keyClick(view, key, Qt::ShiftModifier);
+        if (k == u'^') {
+            ctrl = Qt::ControlModifier;
+            continue;
+        }
+        const Qt::KeyboardModifiers shift = k.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        const char16_t name = k.toLower().unicode();
+        const Qt::Key key = name == u'r'   ? Qt::Key_Right
+                            : name == u'l' ? Qt::Key_Left
+                            : name == u'd' ? Qt::Key_Down
+                            : name == u'u' ? Qt::Key_Up
+                            : name == u'e' ? Qt::Key_End
+                            : name == u'h' ? Qt::Key_Home
+                            : name == u'a' ? Qt::Key_A
+                                           : Qt::Key_C;
+        QTest::keyClick(view, key, ctrl | shift);
+        ctrl = Qt::NoModifier;
     }
-    QCOMPARE(visible(view->selectedText()), visible(selected));
-    // A move without Shift drops the selection.
-    QTest::keyClick(view, Qt::Key_Right);
-    QCOMPARE(view->selectedText(), QString());
+    QCOMPARE(view->caretPosition(), caret);
+    QApplication::clipboard()->setText(QStringLiteral("as it was"));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(visible(QApplication::clipboard()->text()),
+             visible(selection.isEmpty() ? QStringLiteral("as it was") : selection));
 }
 
 void PaneViewTest::mouseSelection()
@@ -236,6 +317,203 @@ void PaneViewTest::mouseSelection()
     QTest::mouseMove(vp, view->caretRect(2048).center());
     QTest::mouseRelease(vp, Qt::LeftButton, {}, view->caretRect(2048).center());
     QCOMPARE(visible(view->selectedText()), visible(QString(952, u'x') + QStringLiteral("\r\nyz")));
+}
+
+// Held still past the bottom edge while selecting, the view scrolls on a
+// timer and the selection follows to the bottom row; past the top edge it
+// scrolls back; released, it stops.
+void PaneViewTest::dragPastAnEdgeScrolls()
+{
+    view->setText(numberedLines(500));
+    paintSelectionDistinctly(view);
+    QWidget *vp = view->viewport();
+    QScrollBar *v = view->verticalScrollBar();
+    const int rows = v->pageStep();
+    QTest::mousePress(vp, Qt::LeftButton, {}, view->caretRect(0).center());
+    const QPoint below(vp->width() / 2, vp->height() + 40);
+    QTest::mouseMove(vp, below);
+    QTRY_VERIFY_WITH_TIMEOUT(v->value() >= 40, 10000);
+
+    // Every row in sight is painted selected, from the first line on, and the
+    // caret is on the bottom row.
+    const int held = v->value();
+    const QImage image = painted(view);
+    const QString text = view->text();
+    const QRect top = view->caretRect(text.indexOf(QStringLiteral("line %1\r").arg(held)));
+    for (int row = 0; row < rows; ++row) {
+        const int y = top.top() + int((row + 0.5) * top.height());
+        QVERIFY2(rowHas(image, y, 0, vp->width() / 4, highlight),
+                 qPrintable(QStringLiteral("row %1 is not painted selected").arg(row)));
+    }
+    QCOMPARE(view->selectionStart(), 0);
+    const auto lineAt = [&](int n) { return text.indexOf(QStringLiteral("line %1\r").arg(n)); };
+    QVERIFY(view->caretPosition() >= lineAt(held + rows - 1));
+    QVERIFY(view->caretPosition() < lineAt(held + rows));
+
+    const QPoint above(vp->width() / 2, -40);
+    QTest::mouseMove(vp, above);
+    QTRY_VERIFY_WITH_TIMEOUT(v->value() <= held - 20, 10000);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, above);
+    const int released = v->value();
+    QTest::qWait(300);
+    QCOMPARE(v->value(), released);
+    // The caret is on the top row in sight; the selection runs from it to the start.
+    QVERIFY(view->caretPosition() >= lineAt(released));
+    QVERIFY(view->caretPosition() < lineAt(released + 1));
+    QCOMPARE(view->selectionStart(), 0);
+}
+
+void PaneViewTest::selectionKeptBeforeFirstChange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("selection"); // copied after the new result
+    const QString text = QStringLiteral("abcdef");
+    QTest::newRow("ends right at the first changed character")
+        << text << 1 << 3 << QStringLiteral("abcXef") << QStringLiteral("bc");
+    QTest::newRow("reaches the first changed character")
+        << text << 1 << 4 << QStringLiteral("abcXef") << QString();
+    QTest::newRow("the text shrinks to its end")
+        << text << 0 << 3 << QStringLiteral("abc") << QStringLiteral("abc");
+    QTest::newRow("the text grows after it")
+        << text << 2 << 6 << QStringLiteral("abcdefgh") << QStringLiteral("cdef");
+}
+
+void PaneViewTest::selectionKeptBeforeFirstChange()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, result);
+    QFETCH(QString, selection);
+    view->setText(text);
+    view->select(from, to);
+    view->setText(result);
+    QApplication::clipboard()->setText(QStringLiteral("as it was"));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             selection.isEmpty() ? QStringLiteral("as it was") : selection);
+}
+
+void PaneViewTest::caretInsideAfterTextShrinks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("selection"); // Shift+Home from where the caret went
+    QTest::newRow("to a shorter line")
+        << QStringLiteral("abcdef\r\nmore") << 12 << QStringLiteral("abc") << QStringLiteral("abc");
+    QTest::newRow("to fewer display lines")
+        << QString(3000, u'q') << 2500 << QString(1100, u'r') << QString(76, u'r');
+    QTest::newRow("to a line break")
+        << QStringLiteral("ab\r\ncdef") << 8 << QStringLiteral("ab\r\n") << QString();
+    QTest::newRow("to nothing") << QStringLiteral("abc") << 3 << QString() << QString();
+}
+
+// A result shorter than where the caret stood leaves the caret in the text,
+// so selecting from it stays inside.
+void PaneViewTest::caretInsideAfterTextShrinks()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, result);
+    QFETCH(QString, selection);
+    view->setText(text);
+    view->select(caret, caret);
+    view->setText(result);
+    QVERIFY(view->caretPosition() <= result.size());
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(view->selectionEnd(), result.size());
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    QApplication::clipboard()->setText(QStringLiteral("as it was"));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(visible(QApplication::clipboard()->text()),
+             visible(selection.isEmpty() ? QStringLiteral("as it was") : selection));
+}
+
+void PaneViewTest::lineBreakPaintedSelectedWhenCrossed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("breakSelected");
+    const QString crlf = QStringLiteral("ab\r\ncd");
+    QTest::newRow("ends at the line end") << crlf << 0 << 2 << false;
+    QTest::newRow("crosses a CR LF") << crlf << 1 << 5 << true;
+    QTest::newRow("takes the CR LF alone") << crlf << 2 << 4 << true;
+    QTest::newRow("starts after the break") << crlf << 4 << 6 << false;
+    QTest::newRow("crosses a lone LF") << QStringLiteral("ab\ncd") << 0 << 4 << true;
+    QTest::newRow("crosses a lone CR") << QStringLiteral("ab\rcd") << 1 << 3 << true;
+    QTest::newRow("nothing selected at the line end") << crlf << 2 << 2 << false;
+}
+
+// A selected line break shows as a selected space after its line; one the
+// selection does not cross shows nothing.
+void PaneViewTest::lineBreakPaintedSelectedWhenCrossed()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, breakSelected);
+    paintSelectionDistinctly(view);
+    view->clearFocus(); // no caret in the picture
+    view->setText(text);
+    view->select(from, to);
+    const QImage image = painted(view);
+    const QRect lineEnd = view->caretRect(2);
+    const int y = lineEnd.center().y();
+    const QFontMetrics metrics(view->font());
+    const int space = metrics.horizontalAdvance(u' ');
+    QCOMPARE(rowHas(image, y, lineEnd.left() + 2, lineEnd.left() + space, highlight),
+             breakSelected);
+}
+
+void PaneViewTest::downOnBottomRowScrollsByOne()
+{
+    const QString text = numberedLines(100);
+    view->setText(text);
+    QScrollBar *v = view->verticalScrollBar();
+    const int rows = v->pageStep();
+    const auto lineAt = [&](int n) {
+        return int(text.indexOf(QStringLiteral("line %1\r").arg(n)));
+    };
+    view->select(lineAt(rows - 1), lineAt(rows - 1));
+    QCOMPARE(v->value(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(v->value(), 1);
+    QCOMPARE(view->caretPosition(), lineAt(rows));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(v->value(), 2);
+    // Up stays in sight without scrolling until the top row.
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(v->value(), 2);
+}
+
+void PaneViewTest::ctrlEndShowsLastLineWhole()
+{
+    const QString text = numberedLines(300);
+    view->setText(text);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view->caretPosition(), text.size());
+    const QRect last = view->caretRect(text.size());
+    QVERIFY(last.top() >= 0);
+    QVERIFY2(last.bottom() < view->viewport()->height(),
+             qPrintable(QStringLiteral("the last line ends at %1 of %2")
+                            .arg(last.bottom())
+                            .arg(view->viewport()->height())));
+    // And it is painted there.
+    view->clearFocus();
+    paintSelectionDistinctly(view);
+    const QImage image = painted(view);
+    bool ink = false;
+    for (int y = last.top(); y <= last.bottom() && !ink; ++y) {
+        for (int x = 0; x < image.width() / 2 && !ink; ++x)
+            ink = image.pixelColor(x, y) != QColor(Qt::white);
+    }
+    QVERIFY2(ink, "the last line is not painted");
 }
 
 void PaneViewTest::lineStarts_data()

@@ -301,7 +301,8 @@ void PieceStreamTest::randomPiecesOfLongInputs()
     for (int i = 0; i < longCases; ++i) {
         // Some long texts of one construct repeated: a run of spaces, of CRs,
         // of a format's own characters, as long as several pieces.
-        QString text = randomInput(rng, 800);
+        // And some longer than the blocks a converter works in inside a piece.
+        QString text = randomInput(rng, i % 10 == 9 ? 16000 : 800);
         if (i % 3 == 0)
             text = randomInput(rng, 3).repeated(1 + int(rng.bounded(400))) + text;
         const Outcome want = whole(route, direction, escape, text);

@@ -828,8 +828,7 @@ void ReferenceBase64RegTest::cliAgainstReference()
             input = QStringLiteral("  ") + input + QStringLiteral(" ");
         const auto expected = refRoute(slug, encode, escape, input);
         const auto run = vorlix::test::runCli(args, input.toUtf8());
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(vorlix::test::wroteWholeResult(run), run.err.constData());
         QVERIFY2(run.out == (expected ? vorlix::test::asCliWrites(*expected) : QByteArray()),
                  visible(input) + " gave " + visible(QString::fromUtf8(run.out)) + ", not " +
                      shown(expected));

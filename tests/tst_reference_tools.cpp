@@ -1315,8 +1315,7 @@ void ReferenceToolsTest::cliAgainstReference()
             if (!escape)
                 args << QStringLiteral("--no-escape");
             const auto run = vorlix::test::runCli(args, upper.toUtf8());
-            QCOMPARE(run.exitCode, 0);
-            QCOMPARE(run.err, QByteArray());
+            QVERIFY2(vorlix::test::wroteWholeResult(run), run.err.constData());
             const QByteArray want = ref::trim(upper).isEmpty()
                                         ? QByteArray()
                                         : ref::decodeRoute(c.format, upper, escape).toUtf8();

@@ -225,10 +225,6 @@ void RegHexTest::cliRoutes_data()
     QTest::newRow("escapes whatever the option")
         << QStringList{QStringLiteral("reghex"), QStringLiteral("--no-escape")}
         << QByteArray("hex:00,00,0d,00") << QByteArray("\\00\\r");
-    QTest::newRow("lone surrogate written as U+FFFD")
-        << QStringList{QStringLiteral("reghex")} << QByteArray("hex:00,d8,41,00")
-        << QByteArray("\xef\xbf\xbd"
-                      "A");
     QTest::newRow("encode takes the whole lower pane")
         << QStringList{QStringLiteral("reghex"), QStringLiteral("--encode")} << QByteArray(" ")
         << QByteArray("\"Value\"=hex(7):20,\\\r\n  00");

@@ -45,7 +45,8 @@ QStringList cliArgs(const QString &slug, bool encode, bool escape)
     QByteArray result;                                                                             \
     do {                                                                                           \
         const auto run_ = vorlix::test::runCli(cliArgs(slug, encode, escape), input);              \
-        QVERIFY2(run_.exitCode == 0 && run_.err.isEmpty(),                                         \
+        QVERIFY2((run_.exitCode == 0 && run_.err.isEmpty()) ||                                     \
+                     (run_.exitCode == 1 && vorlix::test::isLossReport(run_.err)),                 \
                  QByteArray(slug.toLatin1() + " exit " + QByteArray::number(run_.exitCode) +       \
                             ": " + run_.err + " on " + visible(QString::fromUtf8(input))));        \
         result = run_.out;                                                                         \

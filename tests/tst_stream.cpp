@@ -1,3 +1,4 @@
+#include "core/pipeline.h"
 #include "text/utf8stream.h"
 
 #include "testutil.h"
@@ -6,9 +7,15 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -34,6 +41,16 @@ private Q_SLOTS:
     void writesAsQtDoes_data();
     void writesAsQtDoes();
     void writeFailure();
+    void readsUtf16_data();
+    void readsUtf16();
+    void readFailureOffsets_data();
+    void readFailureOffsets();
+    void writerJoinsAcrossCalls_data();
+    void writerJoinsAcrossCalls();
+    void writeBytesTakesPartialWrites();
+    void pipelineWritesEachPieceAsItArrives();
+    void pipelineFinishesTheValidText();
+    void pipelineStopsWhenWritingFails();
 };
 
 namespace {
@@ -279,6 +296,355 @@ void StreamTest::writeFailure()
     QCOMPARE(errno, EPIPE);
     signal(SIGPIPE, previous);
     ::close(fds[1]);
+}
+
+namespace {
+
+// A pipe whose write end a second thread feeds `parts`, one write each; the
+// read end is returned, the thread joined by the caller.
+struct FedPipe
+{
+    int readEnd = -1;
+    std::thread writer;
+};
+
+FedPipe feedPipe(QList<QByteArray> parts)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        qFatal("pipe");
+    FedPipe p;
+    p.readEnd = fds[0];
+    p.writer = std::thread([parts = std::move(parts), w = fds[1]] {
+        for (const QByteArray &part : parts) {
+            if (!writeBytes(w, part.constData(), part.size()))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::close(w);
+    });
+    return p;
+}
+
+// Everything a reader gives, with where it failed.
+struct ReadAll
+{
+    QString text;
+    std::optional<ReadFailure> failure;
+    qint64 offset = 0;
+    QList<qint64> pieceOffsets;
+};
+
+ReadAll readAll(int fd)
+{
+    ReadAll all;
+    TextReader reader(fd);
+    TextPiece piece;
+    while (reader.next(piece)) {
+        all.text += piece.text;
+        all.pieceOffsets << piece.offset;
+    }
+    all.failure = reader.failure();
+    all.offset = reader.failureOffset();
+    return all;
+}
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes = littleEndian ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
+}
+
+} // namespace
+
+void StreamTest::readsUtf16_data()
+{
+    QTest::addColumn<QList<QByteArray>>("parts"); // as the pipe delivers them
+    QTest::addColumn<QString>("text");
+    const QString mixed = QStringLiteral("a\u00e9\u20ac\U0001F600\r\n") + QChar(0xDC00) + u'z';
+    for (const bool le : {true, false}) {
+        const char *order = le ? "LE" : "BE";
+        const QByteArray bytes = utf16(mixed, le);
+        QTest::addRow("%s whole", order) << QList<QByteArray>{bytes} << mixed;
+        QList<QByteArray> singles;
+        for (const char b : bytes)
+            singles << QByteArray(1, b);
+        QTest::addRow("%s a byte at a time: the mark, units and pairs cut", order)
+            << singles << mixed;
+        QTest::addRow("%s the mark alone", order) << QList<QByteArray>{bytes.left(2)} << QString();
+    }
+    QTest::newRow("a UTF-8 mark is a character") << QList<QByteArray>{"\xef\xbb\xbf"
+                                                                      "A"}
+                                                 << QStringLiteral("\ufeffA");
+}
+
+// A UTF-16 mark makes the rest UTF-16, however the bytes arrive; the mark is
+// no part of the text and lone surrogates are kept.
+void StreamTest::readsUtf16()
+{
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QString, text);
+    FedPipe pipe = feedPipe(parts);
+    const ReadAll all = readAll(pipe.readEnd);
+    pipe.writer.join();
+    ::close(pipe.readEnd);
+    QCOMPARE(all.failure, std::nullopt);
+    QCOMPARE(visible(all.text), visible(text));
+}
+
+void StreamTest::readFailureOffsets_data()
+{
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<QString>("validText");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<qint64>("offset");
+    const int notUtf8 = int(ReadFailure::NotUtf8);
+    QTest::newRow("bad lead after a two-byte character")
+        << QList<QByteArray>{"a\xc3\xa9\x80z"} << QStringLiteral("a\u00e9") << notUtf8 << 3LL;
+    QTest::newRow("a sequence broken across reads")
+        << QList<QByteArray>{"ab\xe2", "\x82", "A"} << QStringLiteral("ab") << notUtf8 << 2LL;
+    QTest::newRow("cut off at the end")
+        << QList<QByteArray>{"xyz\xf0\x9f\x98"} << QStringLiteral("xyz") << notUtf8 << 3LL;
+    QTest::newRow("bad after a megabyte") << QList<QByteArray>{QByteArray(1 << 20, 'q') + "\xc0"}
+                                          << QString(1 << 20, u'q') << notUtf8 << qint64(1 << 20);
+    QTest::newRow("FF, then no FE: UTF-8, ill-formed")
+        << QList<QByteArray>{"\xff", "A"} << QString() << notUtf8 << 0LL;
+    QTest::newRow("UTF-16 with half a unit")
+        << QList<QByteArray>{"\xff\xfe"
+                             "a",
+                             QByteArray(1, '\0') + "b"}
+        << QStringLiteral("a") << int(ReadFailure::CutUtf16) << 4LL;
+}
+
+// The valid text before a bad byte is handed on, and the byte's offset kept.
+void StreamTest::readFailureOffsets()
+{
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QString, validText);
+    QFETCH(int, failure);
+    QFETCH(qint64, offset);
+    FedPipe pipe = feedPipe(parts);
+    const ReadAll all = readAll(pipe.readEnd);
+    pipe.writer.join();
+    ::close(pipe.readEnd);
+    QCOMPARE(all.text.size(), validText.size());
+    QVERIFY(all.text == validText);
+    QCOMPARE(all.failure, std::optional(ReadFailure(failure)));
+    QCOMPARE(all.offset, offset);
+}
+
+void StreamTest::writerJoinsAcrossCalls_data()
+{
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("lfOnly");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("lone");
+    QTest::addColumn<qint64>("firstLoneAt");
+    const QString high(QChar(0xD83D));
+    const QString low(QChar(0xDE00));
+    QTest::newRow("a pair in two calls") << QStringList{"a" + high, low + "b"} << false
+                                         << QByteArray("a\xf0\x9f\x98\x80"
+                                                       "b")
+                                         << 0LL << -1LL;
+    QTest::newRow("a high surrogate at the very end")
+        << QStringList{"ab" + high} << false << QByteArray("ab\xef\xbf\xbd") << 1LL << 2LL;
+    QTest::newRow("two lone halves, counted once each")
+        << QStringList{low, "x", high, "y"} << false << QByteArray("\xef\xbf\xbdx\xef\xbf\xbdy")
+        << 2LL << 0LL;
+    QTest::newRow("--lf: CR LF in two calls") << QStringList{"a\r", "\nb\r\n\r", "x\r"} << true
+                                              << QByteArray("a\nb\n\rx\r") << 0LL << -1LL;
+    QTest::newRow("without --lf every CR stays")
+        << QStringList{"a\r", "\nb"} << false << QByteArray("a\r\nb") << 0LL << -1LL;
+    QTest::newRow("--lf: a CR before a pair") << QStringList{"\r", high, low + "\r\n"} << true
+                                              << QByteArray("\r\xf0\x9f\x98\x80\n") << 0LL << -1LL;
+}
+
+// What one call leaves open (a high surrogate, with --lf a CR) joins the
+// next; lone surrogates are counted with the offset of the first.
+void StreamTest::writerJoinsAcrossCalls()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(bool, lfOnly);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, lone);
+    QFETCH(qint64, firstLoneAt);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    TextWriter writer(file.handle(), lfOnly);
+    for (const QString &call : calls)
+        QVERIFY(writer.write(call));
+    QVERIFY(writer.finish());
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.readAll().toHex(' '), bytes.toHex(' '));
+    QCOMPARE(writer.written(), qint64(bytes.size()));
+    QCOMPARE(writer.loneSurrogates(), lone);
+    if (lone > 0)
+        QCOMPARE(writer.firstLoneSurrogateAt(), firstLoneAt);
+}
+
+namespace {
+void noteSignal(int) {}
+} // namespace
+
+// A reader on a FIFO that is stopped and continued while a signal keeps
+// interrupting the writer: write() returns short counts and EINTR, and
+// writeBytes still delivers every byte once, in order.
+void StreamTest::writeBytesTakesPartialWrites()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    const QByteArray copy = QFile::encodeName(dir.filePath(QStringLiteral("copy")));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        ::execlp("sh", "sh", "-c", "exec cat \"$0\" > \"$1\"", fifo.constData(), copy.constData(),
+                 static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    QVERIFY(reader > 0);
+    QByteArray data(24 << 20, Qt::Uninitialized);
+    QRandomGenerator rng(20);
+    rng.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+
+    struct sigaction action = {};
+    action.sa_handler = noteSignal; // no SA_RESTART: a write is cut short
+    struct sigaction previous = {};
+    QVERIFY(::sigaction(SIGUSR1, &action, &previous) == 0);
+    const int fd = ::open(fifo.constData(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    std::atomic<bool> done = false;
+    bool ok = false;
+    std::thread writer([&] {
+        ok = writeBytes(fd, data.constData(), data.size());
+        done = true;
+    });
+    const pthread_t writerThread = writer.native_handle();
+    for (int round = 0; !done && round < 4000; ++round) {
+        if (round % 8 == 0)
+            ::kill(reader, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        ::pthread_kill(writerThread, SIGUSR1);
+        if (round % 8 == 4)
+            ::kill(reader, SIGCONT);
+    }
+    ::kill(reader, SIGCONT);
+    writer.join();
+    ::close(fd);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    int status = 0;
+    QCOMPARE(::waitpid(reader, &status, 0), reader);
+    QVERIFY(ok);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QFile result(QFile::decodeName(copy));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    const QByteArray got = result.readAll();
+    QCOMPARE(got.size(), data.size());
+    QVERIFY(got == data);
+}
+
+namespace {
+
+// What a pipeline wrote, and when: a test waits for a piece instead of
+// timing it.
+struct Collected
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    QString text;
+
+    bool write(QStringView piece)
+    {
+        const std::lock_guard guard(lock);
+        text += piece;
+        changed.notify_all();
+        return true;
+    }
+
+    bool waitFor(const QString &expected)
+    {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return text == expected; });
+    }
+};
+
+PipelineSteps upperSteps(Collected &collected)
+{
+    PipelineSteps steps;
+    steps.feed = [](const TextPiece &piece, QString &out) { out += piece.text.toUpper(); };
+    steps.finish = [](QString &out) {
+        out += QStringLiteral("|end");
+        return true;
+    };
+    steps.write = [&collected](QStringView text) { return collected.write(text); };
+    return steps;
+}
+
+} // namespace
+
+// The result of what a slow pipe has brought is written before the rest
+// arrives: the feeding side sends its second part only once the first one's
+// result is out, so a pipeline that waited for the end would never finish.
+void StreamTest::pipelineWritesEachPieceAsItArrives()
+{
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    Collected collected;
+    bool sawFirst = false;
+    std::thread feeder([&] {
+        writeBytes(fds[1], "abc\r\n", 5);
+        sawFirst = collected.waitFor(QStringLiteral("ABC\r\n"));
+        writeBytes(fds[1], "def", 3);
+        ::close(fds[1]);
+    });
+    const PipelineEnd end =
+        runPipeline(std::make_shared<TextReader>(fds[0]), upperSteps(collected));
+    feeder.join();
+    ::close(fds[0]);
+    QVERIFY(sawFirst);
+    QCOMPARE(end, PipelineEnd::Done);
+    QCOMPARE(collected.text, QStringLiteral("ABC\r\nDEF|end"));
+}
+
+// Invalid UTF-8: the conversion of the valid text before it, finished.
+void StreamTest::pipelineFinishesTheValidText()
+{
+    FedPipe pipe = feedPipe({"ab", "c\xff"
+                                   "def"});
+    Collected collected;
+    auto reader = std::make_shared<TextReader>(pipe.readEnd);
+    const PipelineEnd end = runPipeline(reader, upperSteps(collected));
+    pipe.writer.join();
+    ::close(pipe.readEnd);
+    QCOMPARE(end, PipelineEnd::Done);
+    QCOMPARE(collected.text, QStringLiteral("ABC|end"));
+    QCOMPARE(reader->failure(), std::optional(ReadFailure::NotUtf8));
+    QCOMPARE(reader->failureOffset(), 3);
+}
+
+// A failed write stops the pipeline at once, though its input never ends.
+void StreamTest::pipelineStopsWhenWritingFails()
+{
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    QVERIFY(writeBytes(fds[1], "abc", 3));
+    int writes = 0;
+    bool finished = false;
+    PipelineSteps steps;
+    steps.feed = [](const TextPiece &piece, QString &out) { out += piece.text; };
+    steps.finish = [&](QString &) { return finished = true; };
+    steps.write = [&](QStringView) { return ++writes > 1; };
+    QCOMPARE(runPipeline(std::make_shared<TextReader>(fds[0]), steps), PipelineEnd::WriteFailed);
+    QCOMPARE(writes, 1);
+    QVERIFY(!finished);
+    ::close(fds[1]); // lets the reading thread, still waiting, end
+    ::close(fds[0]);
 }
 
 QTEST_GUILESS_MAIN(StreamTest)

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void sortShapes();
     void sortRarePairPastSplit_data();
     void sortRarePairPastSplit();
+    void distinctSort_data();
+    void distinctSort();
     void greater_data();
     void greater();
     void hexDigits_data();
@@ -393,6 +395,82 @@ void StringKitTest::sortRarePairPastSplit()
     for (size_t k = 0; k < sorted.size(); ++k) {
         if (sorted[k] != expected.at(qsizetype(k)))
             QFAIL(qPrintable(QStringLiteral("differs from position %1 on").arg(k)));
+    }
+}
+
+void StringKitTest::distinctSort_data()
+{
+    // Texts drawn from a pool, so they repeat within a batch and across
+    // batches; small batches make many runs to merge.
+    QTest::addColumn<QString>("alphabet");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("batch");
+    QTest::addColumn<bool>("oneText"); // views into one text, or each its own
+    const QString ab = QStringLiteral("ab");
+    QTest::newRow("one batch") << ab << 12 << 50 << 400 << 1000 << true;
+    QTest::newRow("batches of one") << ab << 4 << 7 << 60 << 1 << true;
+    QTest::newRow("batches of three, many repeats") << ab << 3 << 10 << 500 << 3 << true;
+    QTest::newRow("batches of 64, ties past the key")
+        << QStringLiteral("a") << 40 << 40 << 3000 << 64 << true;
+    QTest::newRow("every unit, NUL and FFFF")
+        << units({0, 'a', 0xFFFF, 0xD800, 0xDC00}) << 6 << 300 << 3000 << 100 << true;
+    QTest::newRow("texts of their own, out of memory order")
+        << QStringLiteral("abc") << 8 << 200 << 2000 << 50 << false;
+    QTest::newRow("300,000 texts, default batches")
+        << QStringLiteral("abcdefghij") << 9 << 40000 << 300000 << 0 << true;
+}
+
+void StringKitTest::distinctSort()
+{
+    QFETCH(QString, alphabet);
+    QFETCH(int, maxLength);
+    QFETCH(int, distinct);
+    QFETCH(int, count);
+    QFETCH(int, batch);
+    QFETCH(bool, oneText);
+    QRandomGenerator rng(quint32(count + batch));
+    const QStringList pool = test::randomPool(rng, alphabet, 0, maxLength, QString(), distinct);
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts << pool.at(int(rng.bounded(distinct)));
+    // One text holding them all, as a pane's lines, or each in its own.
+    const QString joined = texts.join(QString());
+    std::vector<QStringView> views;
+    qsizetype at = 0;
+    for (const QString &t : texts) {
+        views.push_back(oneText ? QStringView(joined).sliced(at, t.size()) : QStringView(t));
+        at += t.size();
+    }
+
+    // Expected: sorted, then each run of equal texts once with its length.
+    QStringList sorted = texts;
+    std::sort(sorted.begin(), sorted.end(), codeUnitLess);
+    QList<QPair<QString, qsizetype>> expected;
+    for (const QString &t : sorted) {
+        if (!expected.isEmpty() && expected.last().first == t)
+            ++expected.last().second;
+        else
+            expected.append({t, 1});
+    }
+
+    for (const bool descending : {false, true}) {
+        DistinctSort sort(true, batch > 0 ? batch : qsizetype(1) << 17);
+        for (const QStringView v : views)
+            sort.add(v);
+        sort.finish();
+        QVERIFY(sort.storedTexts() >= expected.size());
+        DistinctSort::Reader reader = sort.read(descending);
+        QStringView text;
+        qsizetype n = 0;
+        for (qsizetype k = 0; k < expected.size(); ++k) {
+            const auto &[want, times] = expected.at(descending ? expected.size() - 1 - k : k);
+            QVERIFY2(reader.next(text, n), qPrintable(QStringLiteral("ends at %1").arg(k)));
+            if (text != want || n != times)
+                QFAIL(qPrintable(QStringLiteral("differs at %1 (%2)").arg(k).arg(descending)));
+        }
+        QVERIFY(!reader.next(text, n));
     }
 }
 

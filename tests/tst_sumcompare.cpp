@@ -204,6 +204,10 @@ void SumCompareTest::largeListsByKeys_data()
         << hex << 32 << 4 << 70000 << 70000 << 0 << path << 1000000;
     QTest::newRow("digests tying on their first 9 units")
         << QStringLiteral("01") << 32 << 32 << 40000 << 70000 << 0 << path << 1000000;
+    QTest::newRow("300,000 lines: batches sorted apart and merged")
+        << hex << 32 << 32 << 200000 << 300000 << 3 << path << 1000;
+    QTest::newRow("one key of 1 over 300,000 lines")
+        << hex << 32 << 1 << 1000 << 300000 << 0 << path << 100;
     QTest::newRow("equal lines with long names in common")
         << hex << 32 << 32 << 20000 << 70000 << 5 << QStringLiteral(" md5:") + QString(300, u'n')
         << 3;

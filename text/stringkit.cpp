@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <functional>
 #include <vector>
 
 namespace vorlix {
@@ -142,7 +143,7 @@ struct KeyShape
 
 // As narrow as the highest unit allows: nine units a key for ASCII, eight for
 // Latin-1, three or four for other text.
-KeyShape keyShapeFor(const std::vector<QStringView> &texts)
+char16_t topUnit(const std::vector<QStringView> &texts)
 {
     char16_t top = 0;
     for (const QStringView t : texts) {
@@ -151,6 +152,11 @@ KeyShape keyShapeFor(const std::vector<QStringView> &texts)
         for (qsizetype i = 0; i < n; ++i)
             top = p[i] > top ? p[i] : top;
     }
+    return top;
+}
+
+KeyShape keyShapeFor(char16_t top)
+{
     const int bits = std::bit_width(unsigned(top) + 1u);
     return {bits, 64 / bits};
 }
@@ -297,10 +303,10 @@ struct Pending
 };
 
 // The texts in sorted order, each with the last key it was sorted by.
-std::vector<Keyed> sortedItems(const std::vector<QStringView> &texts)
+std::vector<Keyed> sortedItems(const std::vector<QStringView> &texts, char16_t top)
 {
     const qsizetype n = qsizetype(texts.size());
-    const KeyShape shape = keyShapeFor(texts);
+    const KeyShape shape = keyShapeFor(top);
     const quint64 lastUnitMask = (quint64(1) << shape.bits) - 1;
     std::vector<Keyed> items(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i)
@@ -364,9 +370,162 @@ std::vector<Keyed> sortedItems(const std::vector<QStringView> &texts)
 
 } // namespace
 
+namespace {
+
+// A batch's texts lie within this many units of its base.
+constexpr qsizetype batchSpan = qsizetype(1) << 32;
+
+bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
+}
+
+} // namespace
+
+// 2^17 texts a batch by default: their views and sort items (8 MB) stay well
+// inside the memory bound, and a batch still passes the sort's byte split.
+DistinctSort::DistinctSort(bool counted, qsizetype batchTexts)
+    : m_counted(counted)
+    , m_batchTexts(qMax<qsizetype>(1, batchTexts))
+{}
+
+void DistinctSort::add(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    if (!m_batch.empty() && (std::less<>()(p, m_base) || (p - m_base) + text.size() >= batchSpan ||
+                             qsizetype(m_batch.size()) >= m_batchTexts))
+        flush();
+    if (m_batch.empty())
+        m_base = p;
+    m_batch.push_back(text);
+}
+
+void DistinctSort::finish()
+{
+    flush();
+    m_batch = {};
+}
+
+void DistinctSort::flush()
+{
+    if (m_batch.empty())
+        return;
+    const char16_t top = topUnit(m_batch);
+    m_top = std::max(m_top, top);
+    const std::vector<Keyed> sorted = sortedItems(m_batch, top);
+    m_batch.clear();
+    const Run run{m_base, qsizetype(m_entries.size()), 0};
+    QStringView previous;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        const QStringView t = sorted[k].text;
+        if (k > 0 && sameText(t, previous)) {
+            if (m_counted)
+                ++m_counts.back();
+            continue;
+        }
+        m_entries.push_back({quint32(t.utf16() - m_base), quint32(t.size())});
+        if (m_counted)
+            m_counts.push_back(1);
+        m_units += t.size();
+        previous = t;
+    }
+    m_runs.push_back({run.base, run.begin, qsizetype(m_entries.size())});
+}
+
+DistinctSort::Reader::Reader(const DistinctSort &sort, bool descending)
+    : m_sort(sort)
+    , m_descending(descending)
+{
+    const KeyShape shape = keyShapeFor(sort.m_top);
+    m_bits = shape.bits;
+    m_perKey = shape.perKey;
+    for (qsizetype r = 0; r < qsizetype(sort.m_runs.size()); ++r) {
+        const Run &run = sort.m_runs[size_t(r)];
+        Cursor c{{}, 0, descending ? run.end - 1 : run.begin, r};
+        if (load(c))
+            m_heap.push_back(c);
+    }
+    for (size_t i = m_heap.size() / 2; i-- > 0;)
+        siftDown(i);
+}
+
+bool DistinctSort::Reader::load(Cursor &c) const
+{
+    const Run &run = m_sort.m_runs[size_t(c.run)];
+    if (c.pos < run.begin || c.pos >= run.end)
+        return false;
+    const Entry &e = m_sort.m_entries[size_t(c.pos)];
+    c.text = QStringView(run.base + e.offset, qsizetype(e.length));
+    c.key = keyAt(c.text, 0, {m_bits, m_perKey});
+    // The run's next text is in sorted order, not memory order.
+    const qsizetype ahead = m_descending ? c.pos - 1 : c.pos + 1;
+    if (ahead >= run.begin && ahead < run.end)
+        __builtin_prefetch(run.base + m_sort.m_entries[size_t(ahead)].offset);
+    return true;
+}
+
+bool DistinctSort::Reader::before(const Cursor &a, const Cursor &b) const
+{
+    if (a.key != b.key)
+        return (a.key < b.key) != m_descending;
+    if (endsInKey(a.key))
+        return false; // equal texts
+    return m_descending ? lessFrom(b.text, a.text, m_perKey) : lessFrom(a.text, b.text, m_perKey);
+}
+
+void DistinctSort::Reader::siftDown(size_t at)
+{
+    const size_t n = m_heap.size();
+    for (;;) {
+        size_t first = at;
+        const size_t left = 2 * at + 1;
+        if (left < n && before(m_heap[left], m_heap[first]))
+            first = left;
+        if (left + 1 < n && before(m_heap[left + 1], m_heap[first]))
+            first = left + 1;
+        if (first == at)
+            return;
+        std::swap(m_heap[at], m_heap[first]);
+        at = first;
+    }
+}
+
+bool DistinctSort::Reader::endsInKey(quint64 key) const
+{
+    return (key & ((quint64(1) << m_bits) - 1)) == 0;
+}
+
+qsizetype DistinctSort::Reader::countAt(qsizetype pos) const
+{
+    return m_sort.m_counted ? qsizetype(m_sort.m_counts[size_t(pos)]) : 1;
+}
+
+bool DistinctSort::Reader::next(QStringView &text, qsizetype &count)
+{
+    if (m_heap.empty())
+        return false;
+    text = m_heap.front().text;
+    const quint64 key = m_heap.front().key;
+    count = 0;
+    // The same text from every run that holds it: they come out in a row.
+    do {
+        Cursor &top = m_heap.front();
+        count += countAt(top.pos);
+        top.pos += m_descending ? -1 : 1;
+        if (!load(top)) {
+            top = m_heap.back();
+            m_heap.pop_back();
+        }
+        if (!m_heap.empty())
+            siftDown(0);
+    } while (!m_heap.empty() && m_heap.front().key == key &&
+             (endsInKey(key) || sameText(m_heap.front().text, text)));
+    return true;
+}
+
 std::vector<QStringView> sortedOrdinal(const std::vector<QStringView> &texts)
 {
-    const std::vector<Keyed> items = sortedItems(texts);
+    const std::vector<Keyed> items = sortedItems(texts, topUnit(texts));
     std::vector<QStringView> sorted;
     sorted.reserve(items.size());
     for (const Keyed &k : items)
@@ -409,6 +568,17 @@ QString byte2hex(uchar b)
 QString asc2hex(const QString &s)
 {
     return byte2hex(s.isEmpty() ? uchar(0) : ansiCodeAt(s, 0));
+}
+
+QStringView trimmedSpaces(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
 QString trimSpaces32(const QString &text)

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include "text/linebreaks.h"
+
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,19 @@ bool strGreater(const QString &a, const QString &b, bool descending);
 // into it: a CR LF ends one line, blank lines drop out, spaces stay.
 std::vector<QStringView> nonEmptyLines(QStringView text);
 
+// Calls `line(QStringView)` with each piece nonEmptyLines would list, without
+// a list: nothing is kept per line.
+template <typename Line> void forEachNonEmptyLine(QStringView text, Line line)
+{
+    const qsizetype n = text.size();
+    for (qsizetype start = 0; start < n;) {
+        const qsizetype end = findBreak(text, start);
+        if (end > start)
+            line(text.sliced(start, end - start));
+        start = end + 1;
+    }
+}
+
 // `texts` sorted ascending as strGreater orders them (by UTF-16 code unit, a
 // prefix before its extensions). Equal texts are identical, so this is the
 // order any correct sort gives, a shell sort's included. Each text is read
@@ -59,6 +75,86 @@ std::vector<QStringView> nonEmptyLines(QStringView text);
 // comparison: a million lines with long common prefixes or many repeats sort
 // in about n log n integer steps plus one read of those prefixes.
 std::vector<QStringView> sortedOrdinal(const std::vector<QStringView> &texts);
+
+// The distinct texts among many, in ordinal order, each with how often it was
+// added, for more texts than memory per text allows. The texts are sorted a
+// batch at a time and the batches merged as they are read, so this keeps the
+// views of one batch and 8 bytes for each distinct text of each batch (4 more
+// with counts): a million copies of a line cost about as much as one.
+// The texts are views that must outlive the object and stay unchanged.
+class DistinctSort
+{
+public:
+    // With `counted`, next() tells how often each text was added. A batch
+    // holds up to `batchTexts` texts (the tests make it small).
+    explicit DistinctSort(bool counted = false, qsizetype batchTexts = qsizetype(1) << 17);
+    DistinctSort(const DistinctSort &) = delete;
+    DistinctSort &operator=(const DistinctSort &) = delete;
+
+    void add(QStringView text);
+    // Ends the input. Afterwards storedUnits() bounds the distinct texts'
+    // units and storedTexts() their number (a text repeated in several
+    // batches counts in each), and reading may start.
+    void finish();
+    qsizetype storedUnits() const { return m_units; }
+    qsizetype storedTexts() const { return qsizetype(m_entries.size()); }
+
+    // Reads the distinct texts once, ascending or descending.
+    class Reader
+    {
+    public:
+        // The next distinct text and how often it was added (1 when not
+        // counted); false after the last.
+        bool next(QStringView &text, qsizetype &count);
+
+    private:
+        friend class DistinctSort;
+        struct Cursor
+        {
+            QStringView text;
+            quint64 key; // the first units, for most comparisons
+            qsizetype pos;
+            qsizetype run;
+        };
+        Reader(const DistinctSort &sort, bool descending);
+        bool load(Cursor &c) const;
+        bool before(const Cursor &a, const Cursor &b) const;
+        void siftDown(size_t at);
+        qsizetype countAt(qsizetype pos) const;
+        bool endsInKey(quint64 key) const;
+
+        const DistinctSort &m_sort;
+        bool m_descending;
+        int m_bits = 0; // as the batches' sort packs units into a key
+        int m_perKey = 0;
+        std::vector<Cursor> m_heap;
+    };
+    Reader read(bool descending) const { return Reader(*this, descending); }
+
+private:
+    struct Entry
+    {
+        quint32 offset; // from the batch's base
+        quint32 length;
+    };
+    struct Run
+    {
+        const char16_t *base;
+        qsizetype begin; // entries [begin, end)
+        qsizetype end;
+    };
+    void flush();
+
+    bool m_counted;
+    qsizetype m_batchTexts;
+    std::vector<QStringView> m_batch;
+    const char16_t *m_base = nullptr;
+    std::deque<Entry> m_entries; // blocks: growing moves nothing
+    std::deque<quint32> m_counts;
+    std::vector<Run> m_runs;
+    qsizetype m_units = 0;
+    char16_t m_top = 0; // the highest unit of any text
+};
 
 // Starts loading a text's first units into the cache. A loop that visits
 // texts out of memory order (sorted ones) calls it a few texts ahead, so the
@@ -101,6 +197,8 @@ QString asc2hex(const QString &s);
 // The text without its leading and trailing spaces (code 32 only: TAB, CR and
 // LF at the ends stay).
 QString trimSpaces32(const QString &text);
+// The same as a view into `text`.
+QStringView trimmedSpaces(QStringView text);
 
 // Appends a folder separator unless the path already ends with '\' or '/':
 // '/' when the path holds a '/' anywhere, else '\'. An empty path gives "\".

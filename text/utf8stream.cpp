@@ -1,18 +1,17 @@
 #include "text/utf8stream.h"
 
+#include "text/asciiblock.h"
+#include "text/simd.h"
+
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vorlix {
 
@@ -50,24 +49,25 @@ bool isContinuation(uchar c)
 }
 
 // Decodes the sequences of s[0, n) to `dst`, which has room for n units,
-// stopping before a sequence that the end cuts off. Returns the units
-// written and sets `used` to the bytes decoded; -1 at an ill-formed sequence.
-qsizetype decodePiece(const uchar *s, qsizetype n, char16_t *dst, qsizetype &used)
+// stopping before a sequence that the end cuts off or that is ill-formed
+// (then `bad` is set). Returns the units written; `used` gets the bytes
+// decoded.
+qsizetype decodePiece(const uchar *s, qsizetype n, char16_t *dst, qsizetype &used, bool &bad)
 {
     char16_t *d = dst;
     qsizetype i = 0;
+    bad = false;
     while (i < n) {
-#if defined(__SSE2__)
+#if VORLIX_SIMD
         // ASCII sixteen at a time. d - dst never passes i, so sixteen units
         // always fit, whatever part of them counts. A run of other
         // characters skips the lanes until the next ASCII byte.
         while (i + 16 <= n && s[i] < 0x80) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            const int high = _mm_movemask_epi8(v);
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(v, zero));
-            const int ascii = high == 0 ? 16 : __builtin_ctz(unsigned(high));
+            const simd::Lanes v = simd::loadBytes(reinterpret_cast<const char *>(s + i));
+            const unsigned high = simd::highBits(v);
+            simd::store(d, simd::widenLow(v));
+            simd::store(d + 8, simd::widenHigh(v));
+            const int ascii = high == 0 ? 16 : __builtin_ctz(high);
             d += ascii;
             i += ascii;
             if (high != 0)
@@ -83,25 +83,36 @@ qsizetype decodePiece(const uchar *s, qsizetype n, char16_t *dst, qsizetype &use
             continue;
         }
         const Lead lead = leadOf(c);
-        if (lead.length == 0)
-            return -1;
-        if (i + lead.length > n)
-            break; // the rest comes with the next piece, or is cut off
+        if (lead.length == 0) {
+            bad = true;
+            break;
+        }
+        // A cut-off sequence is ill-formed at once when what is there already
+        // is; else the rest may come with the next piece.
+        const qsizetype have = std::min<qsizetype>(lead.length, n - i);
+        if (have >= 2 && (s[i + 1] < lead.low || s[i + 1] > lead.high)) {
+            bad = true;
+            break;
+        }
+        if (have >= 3 && !isContinuation(s[i + 2])) {
+            bad = true;
+            break;
+        }
+        if (have < lead.length)
+            break;
         const uchar second = s[i + 1];
-        if (second < lead.low || second > lead.high)
-            return -1;
         if (lead.length == 2) {
             *d++ = char16_t(((c & 0x1F) << 6) | (second & 0x3F));
         } else if (lead.length == 3) {
             const uchar third = s[i + 2];
-            if (!isContinuation(third))
-                return -1;
             *d++ = char16_t(((c & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F));
         } else {
             const uchar third = s[i + 2];
             const uchar fourth = s[i + 3];
-            if (!isContinuation(third) || !isContinuation(fourth))
-                return -1;
+            if (!isContinuation(fourth)) {
+                bad = true;
+                break;
+            }
             const char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(second & 0x3F) << 12) |
                                 (char32_t(third & 0x3F) << 6) | char32_t(fourth & 0x3F);
             *d++ = QChar::highSurrogate(cp);
@@ -113,56 +124,27 @@ qsizetype decodePiece(const uchar *s, qsizetype n, char16_t *dst, qsizetype &use
     return d - dst;
 }
 
-// Makes room for `more` units after the first `size` of `text`, growing it
-// by half again at least, so a long pipe costs few copies.
-void makeRoom(QString &text, qsizetype size, qsizetype more)
-{
-    if (text.size() - size >= more)
-        return;
-    text.resize(std::max(size + more, text.size() + text.size() / 2));
-}
-
-// What the file behind `fd` has left to read, when it is a regular file.
-qsizetype sizeHint(int fd)
-{
-    struct stat st
-    {
-    };
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    return at >= 0 && st.st_size > at ? qsizetype(st.st_size - at) : 0;
-}
-
 // Encodes s[0, n) as UTF-8 to `dst`, which has room for 3n bytes; a lone
-// surrogate becomes U+FFFD. Returns the bytes written. A pair is encoded only
-// when both its halves are in s[0, n).
-qsizetype encodePiece(const char16_t *s, qsizetype n, uchar *dst)
+// surrogate becomes U+FFFD, counted in `lone` with the byte offset of the
+// first in `firstLone` (when it is still -1). Returns the bytes written. A
+// pair is encoded only when both its halves are in s[0, n).
+qsizetype encodePiece(const char16_t *s, qsizetype n, uchar *dst, qint64 &lone, qint64 &firstLone)
 {
     uchar *d = dst;
     qsizetype i = 0;
     while (i < n) {
-#if defined(__SSE2__)
         // ASCII sixteen units at a time; all sixteen are stored, the ones up
         // to the first other character count.
-        while (i + 16 <= n) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
-            const __m128i nonAscii = _mm_set1_epi16(qint16(0xFF80));
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, nonAscii), zero);
-            const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, nonAscii), zero);
-            const auto mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(a, b));
-            const int ascii = mask == 0xFFFF ? 16 : __builtin_ctz(~mask);
-            d += ascii;
-            i += ascii;
-            if (ascii < 16)
+        while (i + ascii::block <= n) {
+            const qsizetype plain = ascii::plainPrefix(s + i);
+            ascii::packBlock(s + i, reinterpret_cast<char *>(d));
+            d += plain;
+            i += plain;
+            if (plain < ascii::block)
                 break;
         }
         if (i >= n)
             break;
-#endif
         const char16_t u = s[i];
         if (u < 0x80) {
             *d++ = uchar(u);
@@ -179,7 +161,12 @@ qsizetype encodePiece(const char16_t *s, qsizetype n, uchar *dst)
             *d++ = uchar(0x80 | (cp & 0x3F));
             i += 2;
         } else {
-            const char16_t c = QChar::isSurrogate(u) ? char16_t(QChar::ReplacementCharacter) : u;
+            char16_t c = u;
+            if (QChar::isSurrogate(u)) {
+                if (lone++ == 0)
+                    firstLone = d - dst;
+                c = char16_t(QChar::ReplacementCharacter);
+            }
             *d++ = uchar(0xE0 | (c >> 12));
             *d++ = uchar(0x80 | ((c >> 6) & 0x3F));
             *d++ = uchar(0x80 | (c & 0x3F));
@@ -189,7 +176,194 @@ qsizetype encodePiece(const char16_t *s, qsizetype n, uchar *dst)
     return d - dst;
 }
 
+// What the file behind `fd` has left to read, when it is a regular file.
+qint64 regularFileLeft(int fd)
+{
+    struct stat st
+    {
+    };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && st.st_size > at ? qint64(st.st_size - at) : 0;
+}
+
 } // namespace
+
+// ---- Reading ---------------------------------------------------------------
+
+TextReader::TextReader(int fd)
+    : m_fd(fd)
+    , m_buffer(new uchar[size_t(pieceBytes)])
+    , m_sizeHint(regularFileLeft(fd))
+{}
+
+TextReader::~TextReader() = default;
+
+bool TextReader::fail(ReadFailure failure, qint64 at, int error)
+{
+    m_failure = failure;
+    m_failureAt = at;
+    m_error = error;
+    m_ended = true;
+    return false;
+}
+
+// Reads more bytes after the carried ones; false at the end of the input or
+// a failed read (then m_ended is set).
+bool TextReader::fill()
+{
+    for (;;) {
+        const ssize_t r = ::read(m_fd, m_buffer.get() + m_carried, size_t(pieceBytes - m_carried));
+        if (r > 0) {
+            m_carried += r;
+            return true;
+        }
+        if (r == 0) {
+            m_ended = true;
+            return false;
+        }
+        if (errno != EINTR)
+            return fail(ReadFailure::Unreadable, m_consumed, errno);
+    }
+}
+
+bool TextReader::next(TextPiece &piece)
+{
+    uchar *const buffer = m_buffer.get();
+    while (!m_ended) {
+        const bool more = fill();
+        if (m_failure)
+            return false;
+        if (!m_started) {
+            // The mark needs two bytes; a first byte that begins none is UTF-8
+            // at once, so a slow pipe's first text is not held back.
+            if (more && m_carried < 2 && (buffer[0] == 0xFF || buffer[0] == 0xFE))
+                continue;
+            m_started = true;
+            if (m_carried >= 2 && ((buffer[0] == 0xFF && buffer[1] == 0xFE) ||
+                                   (buffer[0] == 0xFE && buffer[1] == 0xFF))) {
+                m_encoding = buffer[0] == 0xFF ? InputEncoding::Utf16LE : InputEncoding::Utf16BE;
+                m_carried -= 2;
+                m_consumed = 2;
+                std::memmove(buffer, buffer + 2, size_t(m_carried));
+            }
+        }
+        piece.offset = m_consumed;
+        piece.encoding = m_encoding;
+        qsizetype used = 0;
+        if (m_encoding == InputEncoding::Utf8) {
+            piece.text.resize(m_carried);
+            bool bad = false;
+            const qsizetype units = decodePiece(
+                buffer, m_carried, reinterpret_cast<char16_t *>(piece.text.data()), used, bad);
+            piece.text.truncate(units);
+            m_consumed += used;
+            if (bad || (!more && used < m_carried))
+                fail(ReadFailure::NotUtf8, m_consumed);
+        } else {
+            qsizetype units = m_carried / 2;
+            piece.text.resize(units);
+            auto *d = reinterpret_cast<char16_t *>(piece.text.data());
+            for (qsizetype k = 0; k < units; ++k) {
+                d[k] = m_encoding == InputEncoding::Utf16LE
+                           ? qFromLittleEndian<quint16>(buffer + 2 * k)
+                           : qFromBigEndian<quint16>(buffer + 2 * k);
+            }
+            if (more && units > 0 && QChar::isHighSurrogate(d[units - 1]))
+                --units; // its pair may be in the next read
+            piece.text.truncate(units);
+            used = 2 * units;
+            m_consumed += used;
+            if (!more && used < m_carried)
+                fail(ReadFailure::CutUtf16, m_consumed);
+        }
+        m_carried -= used;
+        std::memmove(buffer, buffer + used, size_t(m_carried));
+        if (!piece.text.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+qint64 encodedSize(QStringView text, InputEncoding encoding)
+{
+    if (encoding != InputEncoding::Utf8)
+        return 2 * qint64(text.size());
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            bytes += 4, ++i;
+        else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+Utf8Read readUtf8(int fd)
+{
+    Utf8Read out;
+    TextReader reader(fd);
+    // A regular file says how much is coming: one allocation. A pipe grows
+    // as it fills.
+    if (reader.sizeHint() > 0)
+        out.text.reserve(qsizetype(reader.sizeHint()));
+    TextPiece piece;
+    while (reader.next(piece))
+        out.text.append(piece.text);
+    if (reader.failure()) {
+        out.failure = reader.failure();
+        out.error = reader.error();
+        out.failureOffset = reader.failureOffset();
+        out.text = QString();
+    }
+    return out;
+}
+
+std::optional<QString> decodeUtf8(const char *bytes, qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    qsizetype used = 0;
+    bool bad = false;
+    const qsizetype units = decodePiece(reinterpret_cast<const uchar *>(bytes), size,
+                                        reinterpret_cast<char16_t *>(text.data()), used, bad);
+    if (bad || used != size)
+        return std::nullopt;
+    text.truncate(units);
+    return text;
+}
+
+qsizetype appendUtf8(const char *s, qsizetype n, QString &out)
+{
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    qsizetype used = 0;
+    bool bad = false;
+    const qsizetype units = decodePiece(reinterpret_cast<const uchar *>(s), n,
+                                        reinterpret_cast<char16_t *>(out.data()) + at, used, bad);
+    out.truncate(at + units);
+    return used;
+}
+
+bool isUtf8Start(const char *s, qsizetype n)
+{
+    if (n <= 0 || n >= 4)
+        return false;
+    const auto *u = reinterpret_cast<const uchar *>(s);
+    const Lead lead = leadOf(u[0]);
+    if (lead.length <= n)
+        return false;
+    if (n >= 2 && (u[1] < lead.low || u[1] > lead.high))
+        return false;
+    return n < 3 || isContinuation(u[2]);
+}
+
+// ---- Writing ---------------------------------------------------------------
 
 bool writeBytes(int fd, const char *bytes, qsizetype size)
 {
@@ -205,81 +379,93 @@ bool writeBytes(int fd, const char *bytes, qsizetype size)
     return true;
 }
 
-Utf8Read readUtf8(int fd)
+TextWriter::TextWriter(int fd, bool lfOnly)
+    : m_fd(fd)
+    , m_lfOnly(lfOnly)
+{}
+
+TextWriter::~TextWriter() = default;
+
+// Encodes and writes s[0, n), in pieces that keep a pair together.
+bool TextWriter::put(const char16_t *s, qsizetype n)
 {
-    Utf8Read out;
-    // A regular file says how much is coming: one allocation, never touched
-    // past what is read. A pipe grows as it fills.
-    const qsizetype hint = sizeHint(fd);
-    out.text.resize(hint > 0 ? hint : pieceBytes);
-    // Not zeroed: every byte is read into before it is looked at.
-    const std::unique_ptr<uchar[]> buffer(new uchar[size_t(pieceBytes)]);
-    uchar *const piece = buffer.get();
-    qsizetype carried = 0; // the start of a sequence the last piece cut off
-    qsizetype size = 0;
-    for (;;) {
-        const ssize_t r = ::read(fd, piece + carried, size_t(pieceBytes - carried));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            out.error = errno;
-            out.failure = ReadFailure::Unreadable;
-            out.text.clear();
-            return out;
+    if (n > 0 && !m_buffer)
+        m_buffer.reset(new uchar[size_t(3 * pieceUnits)]);
+    for (qsizetype i = 0; i < n;) {
+        qsizetype count = std::min(pieceUnits, n - i);
+        if (i + count < n && QChar::isHighSurrogate(s[i + count - 1]))
+            --count;
+        qint64 first = -1;
+        const qint64 before = m_lone;
+        const qsizetype bytes = encodePiece(s + i, count, m_buffer.get(), m_lone, first);
+        if (before == 0 && m_lone > 0)
+            m_firstLone = m_written + first;
+        if (!writeBytes(m_fd, reinterpret_cast<const char *>(m_buffer.get()), bytes)) {
+            m_error = errno;
+            return false;
         }
-        if (r == 0)
-            break;
-        const qsizetype n = carried + r;
-        makeRoom(out.text, size, n);
-        qsizetype used = 0;
-        const qsizetype units =
-            decodePiece(piece, n, reinterpret_cast<char16_t *>(out.text.data()) + size, used);
-        if (units < 0) {
-            out.failure = ReadFailure::NotUtf8;
-            out.text.clear();
-            return out;
-        }
-        size += units;
-        carried = n - used;
-        std::memmove(piece, piece + used, size_t(carried));
+        m_written += bytes;
+        i += count;
     }
-    if (carried > 0) {
-        out.failure = ReadFailure::NotUtf8;
-        out.text.clear();
-        return out;
-    }
-    out.text.truncate(size);
-    return out;
+    return true;
 }
 
-std::optional<QString> decodeUtf8(const char *bytes, qsizetype size)
+bool TextWriter::write(QStringView text)
 {
-    QString text(size, Qt::Uninitialized);
-    qsizetype used = 0;
-    const qsizetype units = decodePiece(reinterpret_cast<const uchar *>(bytes), size,
-                                        reinterpret_cast<char16_t *>(text.data()), used);
-    if (units < 0 || used != size)
-        return std::nullopt;
-    text.truncate(units);
-    return text;
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    if (n == 0)
+        return true;
+    qsizetype i = 0;
+    if (m_heldSize > 0) {
+        const char16_t held = m_held[0];
+        m_heldSize = 0;
+        if (held == u'\r') {
+            if (s[0] != u'\n' && !put(&held, 1))
+                return false; // with an LF next, the CR goes
+        } else if (QChar::isLowSurrogate(s[0])) {
+            const char16_t pair[2] = {held, s[0]};
+            if (!put(pair, 2))
+                return false;
+            i = 1;
+        } else if (!put(&held, 1)) {
+            return false;
+        }
+    }
+    qsizetype end = n;
+    if (end > i && (QChar::isHighSurrogate(s[end - 1]) || (m_lfOnly && s[end - 1] == u'\r'))) {
+        m_held[0] = s[end - 1];
+        m_heldSize = 1;
+        --end;
+    }
+    if (!m_lfOnly)
+        return put(s + i, end - i);
+    const QStringView rest(s + i, end - i);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype cr = rest.indexOf(u"\r\n", from);
+        if (cr < 0)
+            return put(rest.utf16() + from, rest.size() - from);
+        if (!put(rest.utf16() + from, cr - from))
+            return false;
+        from = cr + 1; // the LF starts the next stretch
+    }
+}
+
+bool TextWriter::finish()
+{
+    if (m_heldSize == 0)
+        return true;
+    m_heldSize = 0;
+    return put(m_held, 1);
 }
 
 bool writeUtf8(int fd, QStringView text)
 {
-    const char16_t *s = text.utf16();
-    const qsizetype n = text.size();
-    // Not zeroed, and no larger than the text needs.
-    const qsizetype room = 3 * std::min(pieceUnits, n);
-    const std::unique_ptr<uchar[]> buffer(new uchar[size_t(room)]);
-    uchar *const piece = buffer.get();
-    for (qsizetype i = 0; i < n;) {
-        qsizetype count = std::min(pieceUnits, n - i);
-        if (i + count < n && QChar::isHighSurrogate(s[i + count - 1]))
-            --count; // keep a pair in one piece
-        const qsizetype bytes = encodePiece(s + i, count, piece);
-        if (!writeBytes(fd, reinterpret_cast<const char *>(piece), bytes))
-            return false;
-        i += count;
+    TextWriter writer(fd);
+    if (!writer.write(text) || !writer.finish()) {
+        errno = writer.error();
+        return false;
     }
     return true;
 }

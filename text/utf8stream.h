@@ -1,12 +1,14 @@
 #pragma once
 
-// vorlix-cli's input and output: strict UTF-8 in, UTF-8 out, in pieces through
-// one small buffer each way, so a long text is never held as bytes and as
-// UTF-16 at once.
+// vorlix-cli's input and output: strict UTF-8 (or UTF-16 behind its byte
+// order mark) in, UTF-8 out, in pieces through one small buffer each way, so
+// a long text is never held as bytes and as UTF-16 at once, and a result can
+// be written while its input is still arriving.
 
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 
 namespace vorlix {
@@ -14,7 +16,108 @@ namespace vorlix {
 // Why reading stopped short.
 enum class ReadFailure {
     Unreadable, // the system refused a read; errno tells why
-    NotUtf8,    // an ill-formed or cut-off sequence
+    NotUtf8,    // an ill-formed or cut-off UTF-8 sequence
+    CutUtf16,   // UTF-16 input whose last code unit lacks its second byte
+};
+
+// How the input's bytes are read: decided by its first bytes.
+enum class InputEncoding { Utf8, Utf16LE, Utf16BE };
+
+// A piece of the input's text, where its bytes start in the input, and how
+// they were read.
+struct TextPiece
+{
+    QString text;
+    qint64 offset = 0;
+    InputEncoding encoding = InputEncoding::Utf8;
+};
+
+// Reads text from a descriptor in pieces. Input that begins with the byte
+// order mark FF FE or FE FF is UTF-16LE or UTF-16BE (the mark is no part of
+// the text; lone surrogates are kept as they come); any other input is strict
+// UTF-8 (overlong forms, surrogates, code points above U+10FFFF and a
+// sequence cut off at the end are ill-formed), where a byte order mark is a
+// character like any other.
+class TextReader
+{
+public:
+    explicit TextReader(int fd);
+    ~TextReader();
+    TextReader(const TextReader &) = delete;
+    TextReader &operator=(const TextReader &) = delete;
+
+    // Replaces `piece` with the next text: what one read brought (at most
+    // 1 MiB of bytes), so text from a pipe is handed on as soon as it
+    // arrives. A piece never ends between the halves of a surrogate pair. At
+    // an ill-formed sequence the piece is the valid text before it, and the
+    // call after it returns false. False at the end of the input or when
+    // reading failed; failure() tells which.
+    bool next(TextPiece &piece);
+
+    std::optional<ReadFailure> failure() const { return m_failure; }
+    int error() const { return m_error; }                // errno of an Unreadable read
+    qint64 failureOffset() const { return m_failureAt; } // the first byte not taken
+    InputEncoding encoding() const { return m_encoding; }
+    // What a regular file has left to read when the reader was made; 0 else.
+    qint64 sizeHint() const { return m_sizeHint; }
+
+private:
+    bool fill();
+    bool fail(ReadFailure failure, qint64 at, int error = 0);
+
+    int m_fd;
+    std::unique_ptr<uchar[]> m_buffer;
+    qsizetype m_carried = 0; // bytes at the buffer's start still to decode
+    qint64 m_consumed = 0;   // input bytes decoded so far
+    qint64 m_sizeHint = 0;
+    bool m_started = false;
+    bool m_ended = false;
+    InputEncoding m_encoding = InputEncoding::Utf8;
+    std::optional<ReadFailure> m_failure;
+    int m_error = 0;
+    qint64 m_failureAt = 0;
+    bool m_failPending = false;
+};
+
+// How many bytes `text` took in the input's encoding.
+qint64 encodedSize(QStringView text, InputEncoding encoding);
+
+// Writes text to a descriptor as UTF-8, each call's text at once (retrying
+// short writes), so a pipe's reader sees every piece as soon as it is
+// converted. A high surrogate at the end of one call waits for the next, so a
+// pair written in two calls is one character; a lone surrogate, which UTF-8
+// cannot hold, is written as U+FFFD and counted. With `lfOnly`, every CR LF is
+// written as LF (a CR at the end of a call waits for the next).
+class TextWriter
+{
+public:
+    explicit TextWriter(int fd, bool lfOnly = false);
+    ~TextWriter();
+    TextWriter(const TextWriter &) = delete;
+    TextWriter &operator=(const TextWriter &) = delete;
+
+    // False when a write fails, with error() set from errno.
+    bool write(QStringView text);
+    // Writes what waits (a CR, a high surrogate). False as for write.
+    bool finish();
+
+    int error() const { return m_error; }
+    qint64 written() const { return m_written; } // bytes written so far
+    qint64 loneSurrogates() const { return m_lone; }
+    qint64 firstLoneSurrogateAt() const { return m_firstLone; } // output byte offset
+
+private:
+    bool put(const char16_t *s, qsizetype n);
+
+    int m_fd;
+    bool m_lfOnly;
+    std::unique_ptr<uchar[]> m_buffer;
+    char16_t m_held[2] = {};
+    qsizetype m_heldSize = 0;
+    int m_error = 0;
+    qint64 m_written = 0;
+    qint64 m_lone = 0;
+    qint64 m_firstLone = -1;
 };
 
 struct Utf8Read
@@ -22,19 +125,26 @@ struct Utf8Read
     QString text;                       // the whole input, when no failure
     std::optional<ReadFailure> failure; // set when the input could not be taken
     int error = 0;                      // errno of an Unreadable read
+    qint64 failureOffset = 0;           // the first byte not taken, at a failure
 };
 
-// Reads `fd` to its end as strict UTF-8 (overlong forms, surrogates, code
-// points above U+10FFFF and a sequence cut off at the end are all ill-formed)
-// into UTF-16. A byte order mark is kept as a character, like any other.
+// Reads `fd` to its end, as TextReader reads it, into one text.
 Utf8Read readUtf8(int fd);
 
-// The same rules on bytes in memory: nullopt when they are not UTF-8.
+// Strict UTF-8 of bytes in memory: nullopt when they are not UTF-8.
 std::optional<QString> decodeUtf8(const char *bytes, qsizetype size);
 
-// Writes `text` to `fd` as UTF-8, all of it, retrying short writes; a lone
-// surrogate (which UTF-8 cannot hold) is written as U+FFFD. False when a
-// write fails, with errno set by it.
+// Appends to `out` the text of the well-formed UTF-8 sequences at the start
+// of s[0, n) and returns how many bytes they took: n, or where the first
+// ill-formed sequence starts, or one that the end cuts off.
+qsizetype appendUtf8(const char *s, qsizetype n, QString &out);
+
+// Whether s[0, n) (fewer than four bytes) is the start of a well-formed UTF-8
+// sequence that more bytes could complete.
+bool isUtf8Start(const char *s, qsizetype n);
+
+// Writes `text` to `fd` as TextWriter does, all at once. False when a write
+// fails, with errno set by it.
 bool writeUtf8(int fd, QStringView text);
 
 // Writes all `size` bytes to `fd`, retrying short and interrupted writes.

@@ -17,30 +17,34 @@ const QString crlf = QStringLiteral("\r\n");
 
 QString uniqText(const QString &sIn)
 {
-    QString trimmed = trimSpaces32(sIn);
-    const std::vector<QStringView> lines = nonEmptyLines(trimmed);
-    if (lines.size() <= 1)
-        return trimmed;
+    const QStringView trimmed = trimmedSpaces(sIn);
+    DistinctSort sort;
+    qsizetype lines = 0;
+    forEachNonEmptyLine(trimmed, [&](QStringView line) {
+        sort.add(line);
+        ++lines;
+    });
+    if (lines <= 1)
+        return trimSpaces32(sIn);
+    sort.finish();
 
-    const std::vector<QStringView> sorted = sortedOrdinal(lines);
-    QString out(trimmed.size() + 2 * qsizetype(lines.size()), Qt::Uninitialized);
+    // Room for every text the batches kept; a line repeated across batches
+    // is written once, so the tail may go unused.
+    QString out(sort.storedUnits() + 2 * sort.storedTexts(), Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
-    QStringView previous;
-    for (size_t k = 0; k < sorted.size(); ++k) {
-        if (k + prefetchAhead < sorted.size())
-            prefetchText(sorted[k + prefetchAhead]);
-        const QStringView line = sorted[k];
-        if (k > 0 && line.size() == previous.size() &&
-            std::equal(line.begin(), line.end(), previous.begin()))
-            continue;
+    DistinctSort::Reader reader = sort.read(false);
+    QStringView line;
+    qsizetype count = 0;
+    while (reader.next(line, count)) {
         std::copy(line.utf16(), line.utf16() + line.size(), o + w);
         w += line.size();
         o[w++] = u'\r';
         o[w++] = u'\n';
-        previous = line;
     }
     out.truncate(w);
+    if (w < out.capacity() / 2)
+        out.squeeze();
     return out;
 }
 

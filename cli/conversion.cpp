@@ -1,0 +1,378 @@
+#include "cli/conversion.h"
+
+#include "text/asciiblock.h"
+#include "text/codepage.h"
+#include "text/stringkit.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vorlix::cli {
+
+namespace {
+
+// Stands in for a character a byte view must not touch while the converter
+// copies it; no converter makes it from a byte, none changes its case.
+constexpr char16_t standInUnit = 0xE000;
+
+// A route that needs its whole text: the pieces are gathered, and the
+// route's whole-text converter runs at the end.
+class WholeText : public PieceStream
+{
+public:
+    WholeText(const Route &route, Direction direction, bool escape, MessageSink message,
+              qsizetype reserve)
+        : m_route(route)
+        , m_direction(direction)
+        , m_escape(escape)
+        , m_message(std::move(message))
+    {
+        if (reserve > 0)
+            m_text.reserve(reserve);
+    }
+
+    void feed(QStringView piece, QString &) override { m_text.append(piece); }
+
+    bool finish(QString &out) override
+    {
+        const bool decode = m_direction == Direction::Decode;
+        std::optional<RouteResult> result =
+            runRoute(m_route, m_direction, decode ? std::move(m_text) : QString(),
+                     decode ? QString() : std::move(m_text), m_escape, m_message);
+        m_text = QString();
+        if (!result)
+            return false;
+        if (out.isEmpty())
+            out = std::move(result->text);
+        else
+            out.append(result->text);
+        return true;
+    }
+
+private:
+    const Route &m_route;
+    Direction m_direction;
+    bool m_escape;
+    MessageSink m_message;
+    QString m_text;
+};
+
+int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+void appendCodePoint(QString &out, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out.append(QChar(QChar::highSurrogate(c)));
+        out.append(QChar(QChar::lowSurrogate(c)));
+    } else {
+        out.append(QChar(char16_t(c)));
+    }
+}
+
+} // namespace
+
+bool readsBytes(const Route &route)
+{
+    return route.format == Format::Hex || route.format == Format::UrlHex ||
+           route.format == Format::Base64 || route.format == Format::Md5;
+}
+
+Conversion::Conversion(const Route &route, Direction direction, bool escape, Bytes bytes,
+                       const MessageSink &message, qint64 sizeHint)
+    : m_direction(direction)
+    , m_format(route.format)
+    , m_stream(openStream(route, direction, escape, message))
+{
+    // UTF-8 takes a unit for every byte at most; untouched room costs nothing.
+    m_wholeText = !m_stream;
+    if (m_wholeText)
+        m_stream =
+            std::make_unique<WholeText>(route, direction, escape, message, qsizetype(sizeHint));
+    const bool encode = direction == Direction::Encode;
+    const bool hex = route.format == Format::Hex;
+    if (bytes == Bytes::Cp1252 || !readsBytes(route)) {
+        // The encoders of code page bytes, and the digest of them.
+        m_scanAll = route.format == Format::Md5 || (route.format == Format::Base64 && encode);
+        m_scanHex = hex && encode;
+        return;
+    }
+    if (!encode && route.format != Format::Md5) {
+        m_before = Before::StandIns;
+        m_after = After::Bytes;
+    } else if (hex) {
+        m_before = Before::HexEncodeBytes;
+        m_after = After::StandIns;
+    } else if (route.format == Format::UrlHex) {
+        m_after = After::UrlEscapes;
+    } else {
+        m_before = Before::ToBytes;
+    }
+}
+
+Conversion::~Conversion() = default;
+
+// What the hex encoder does with `c`, in its order: CR and LF are dropped
+// first; a backslash escapes "{", "\" and the other ASCII it names; a "{"
+// starts a run copied up to the next "}"; every other character is encoded
+// through the code page.
+Conversion::Role Conversion::hexEncodeRole(char32_t c)
+{
+    if (c == u'\r' || c == u'\n')
+        return Role::Copied;
+    if (m_inRun) {
+        m_inRun = c != u'}';
+        return Role::Copied;
+    }
+    if (m_backslash) {
+        m_backslash = false;
+        if (c == u'{' || c == u'\\')
+            return Role::Copied;
+    } else if (c == u'\\') {
+        m_backslash = true;
+        return Role::Copied;
+    }
+    if (c == u'{') {
+        m_inRun = true;
+        return Role::Copied;
+    }
+    return Role::Encoded;
+}
+
+void Conversion::noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char32_t c) const
+{
+    if (loss.count++ == 0) {
+        loss.firstAt = piece.offset + encodedSize(QStringView(piece.text).left(at), piece.encoding);
+        loss.first = c;
+    }
+}
+
+void Conversion::appendBytesOf(char32_t c, QString &out)
+{
+    const char32_t one[1] = {c};
+    const QByteArray utf8 = QString::fromUcs4(one, 1).toUtf8();
+    for (const char b : utf8)
+        out.append(charFromAnsi(uchar(b)));
+}
+
+void Conversion::standIn(char32_t c, QString &out)
+{
+    m_originals.push_back(c);
+    out.append(QChar(standInUnit));
+}
+
+void Conversion::restore(QString &out)
+{
+    if (m_originals.empty())
+        return;
+    const char32_t c = m_originals.front();
+    m_originals.pop_front();
+    QString text;
+    appendCodePoint(text, c);
+    // As the converter treats what it copies: the hex decoder upper-cases
+    // its input, the hex encoder lower-cases its runs.
+    if (m_format == Format::Hex)
+        text = m_direction == Direction::Decode ? upperCase(std::move(text))
+                                                : lowerCase(std::move(text));
+    out.append(text);
+}
+
+QStringView Conversion::prepare(const TextPiece &piece)
+{
+    if (!m_seenInput && !piece.text.isEmpty()) {
+        m_seenInput = true;
+        m_marker = piece.text.front() == u'%' ? u'%' : u'=';
+    }
+    const bool scan = m_scanAll || m_scanHex;
+    if (m_before == Before::Plain && !scan)
+        return piece.text;
+    const auto *s = reinterpret_cast<const char16_t *>(piece.text.utf16());
+    const qsizetype n = piece.text.size();
+    const bool rewrite = m_before != Before::Plain;
+    const bool hexState = m_scanHex || m_before == Before::HexEncodeBytes;
+    if (rewrite) {
+        m_scratch.clear();
+        m_scratch.reserve(n + n / 4);
+    }
+    qsizetype copiedTo = 0; // units of s already in m_scratch
+    for (qsizetype i = 0; i < n;) {
+        // ASCII needs nothing, but for what changes the hex encoder's state.
+        if (i + ascii::block <= n && !m_backslash) {
+            qsizetype plain = 0;
+            if (!hexState)
+                plain = ascii::plainPrefix(s + i);
+            else if (m_inRun)
+                plain = ascii::plainPrefix(s + i, u'}');
+            else
+                plain = std::min(ascii::plainPrefix(s + i, u'\\'), ascii::plainPrefix(s + i, u'{'));
+            i += plain;
+            if (plain == ascii::block)
+                continue;
+        }
+        if (i >= n)
+            break;
+        char32_t c = s[i];
+        qsizetype step = 1;
+        if (QChar::isHighSurrogate(s[i]) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            step = 2;
+        }
+        const Role role = hexState ? hexEncodeRole(c) : Role::Encoded;
+        if (c < 0x80) {
+            i += step;
+            continue;
+        }
+        if (scan && role == Role::Encoded && ansiCode(c) == '?')
+            noteLoss(m_codePageLoss, piece, i, c);
+        if (rewrite) {
+            m_scratch.append(QStringView(s + copiedTo, i - copiedTo));
+            if (m_before == Before::StandIns ||
+                (m_before == Before::HexEncodeBytes && role == Role::Copied)) {
+                standIn(c, m_scratch);
+            } else {
+                if (QChar::isSurrogate(c))
+                    noteLoss(m_byteLoss, piece, i, c);
+                appendBytesOf(QChar::isSurrogate(c) ? char32_t(QChar::ReplacementCharacter) : c,
+                              m_scratch);
+            }
+            copiedTo = i + step;
+        }
+        i += step;
+    }
+    if (!rewrite)
+        return piece.text;
+    m_scratch.append(QStringView(s + copiedTo, n - copiedTo));
+    return m_scratch;
+}
+
+void Conversion::feed(const TextPiece &piece, QString &out)
+{
+    const QStringView in = prepare(piece);
+    if (m_after == After::Plain) {
+        m_stream->feed(in, out);
+        return;
+    }
+    m_raw.clear();
+    m_stream->feed(in, m_raw);
+    finishOutput(m_raw, out, false);
+}
+
+bool Conversion::finish(QString &out)
+{
+    if (m_after == After::Plain)
+        return m_stream->finish(out);
+    QString raw;
+    const bool result = m_stream->finish(raw);
+    finishOutput(raw, out, true);
+    return result;
+}
+
+void Conversion::finishOutput(const QString &raw, QString &out, bool atEnd)
+{
+    switch (m_after) {
+    case After::Plain:
+        out.append(raw);
+        break;
+    case After::Bytes:
+        assembleBytes(raw, out, atEnd);
+        break;
+    case After::StandIns:
+        for (const QChar c : raw) {
+            if (c.unicode() == standInUnit)
+                restore(out);
+            else
+                out.append(c);
+        }
+        break;
+    case After::UrlEscapes:
+        expandEscapes(raw, out, atEnd);
+        break;
+    }
+}
+
+// A decoder's result in the byte view: its characters are code page bytes,
+// written as the UTF-8 text they spell, a byte that spells none as "\XX";
+// a stand-in is the copied character itself.
+void Conversion::assembleBytes(QStringView raw, QString &out, bool atEnd)
+{
+    for (const QChar c : raw) {
+        const char16_t u = c.unicode();
+        if (u == standInUnit) {
+            flushBytes(out, true);
+            restore(out);
+            continue;
+        }
+        m_bytes.append(char(u < 0x80 ? uchar(u) : ansiCode(u)));
+    }
+    flushBytes(out, atEnd);
+}
+
+void Conversion::flushBytes(QString &out, bool closed)
+{
+    const char *b = m_bytes.constData();
+    const qsizetype n = m_bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        i += appendUtf8(b + i, n - i, out);
+        if (i >= n)
+            break;
+        if (!closed && isUtf8Start(b + i, n - i))
+            break; // the rest of the sequence may follow
+        out.append(u'\\');
+        appendByteHex(out, uchar(b[i]));
+        ++i;
+    }
+    m_bytes.remove(0, i);
+}
+
+// URL-Hex encoding in the byte view: each escape of a character from 0x80 up
+// becomes the escapes of its UTF-8 bytes. Every escape character in the
+// encoder's result begins an escape, since the encoder escapes that
+// character itself.
+void Conversion::expandEscapes(QStringView raw, QString &out, bool atEnd)
+{
+    QString joined;
+    if (!m_heldEscape.isEmpty()) {
+        joined = m_heldEscape;
+        joined.append(raw);
+        m_heldEscape.clear();
+        raw = joined;
+    }
+    const qsizetype n = raw.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (raw[i] != m_marker)
+            continue;
+        if (i + 2 >= n && !atEnd) {
+            out.append(raw.mid(from, i - from));
+            m_heldEscape = raw.mid(i).toString();
+            return;
+        }
+        if (i + 2 >= n)
+            break;
+        const int high = hexValue(raw[i + 1].unicode());
+        const int low = hexValue(raw[i + 2].unicode());
+        if (high < 0 || low < 0 || high < 8)
+            continue;
+        out.append(raw.mid(from, i - from));
+        const char32_t c = charFromAnsi(uchar(high * 16 + low)).unicode();
+        const char32_t one[1] = {c};
+        for (const char b : QString::fromUcs4(one, 1).toUtf8()) {
+            out.append(QChar(m_marker));
+            appendByteHex(out, uchar(b));
+        }
+        i += 2;
+        from = i + 1;
+    }
+    out.append(raw.mid(from));
+}
+
+} // namespace vorlix::cli

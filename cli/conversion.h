@@ -1,0 +1,97 @@
+#pragma once
+
+// One conversion of vorlix-cli: the route's stream (or its whole text, for a
+// route that needs all of it), with what the command line adds around it: the
+// byte view of --bytes utf-8, and a count of the characters the code page
+// cannot hold, so that no loss is silent.
+
+#include "core/routes.h"
+#include "text/utf8stream.h"
+
+#include <QString>
+
+#include <deque>
+#include <memory>
+
+namespace vorlix::cli {
+
+// The bytes a byte format's characters stand for: their Windows-1252 bytes
+// (as in the window), or their UTF-8 bytes.
+enum class Bytes { Cp1252, Utf8 };
+
+// Whether a route's text stands for bytes, so that --bytes applies: Hex,
+// URL-Hex, Base64 and md5.
+bool readsBytes(const Route &route);
+
+// Characters that could not be written as they are: how many, and the first.
+struct Loss
+{
+    qint64 count = 0;
+    qint64 firstAt = -1; // its byte offset in the input
+    char32_t first = 0;  // its code point (a lone surrogate's own value)
+};
+
+class Conversion
+{
+public:
+    // `sizeHint`: the input's size in bytes where known (a regular file), 0
+    // else; a route that needs its whole text reserves room for it at once.
+    Conversion(const Route &route, Direction direction, bool escape, Bytes bytes,
+               const MessageSink &message, qint64 sizeHint);
+    ~Conversion();
+    Conversion(const Conversion &) = delete;
+    Conversion &operator=(const Conversion &) = delete;
+
+    // As PieceStream::feed and finish, on pieces of the input as read.
+    void feed(const TextPiece &piece, QString &out);
+    bool finish(QString &out);
+
+    // Whether the route converts its whole text at the end, writing nothing
+    // before it.
+    bool wholeText() const { return m_wholeText; }
+
+    // Characters without a Windows-1252 byte, written as '?' (Hex and Base64
+    // encoding, md5, with the code page bytes).
+    const Loss &codePageLoss() const { return m_codePageLoss; }
+    // Lone surrogates of the input, which have no UTF-8 bytes: taken as
+    // U+FFFD's (with --bytes utf-8).
+    const Loss &byteLoss() const { return m_byteLoss; }
+
+private:
+    enum class Before { Plain, ToBytes, HexEncodeBytes, StandIns };
+    enum class After { Plain, Bytes, StandIns, UrlEscapes };
+    enum class Role { Encoded, Copied };
+
+    QStringView prepare(const TextPiece &piece);
+    Role hexEncodeRole(char32_t c);
+    void noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char32_t c) const;
+    void appendBytesOf(char32_t c, QString &out);
+    void standIn(char32_t c, QString &out);
+    void restore(QString &out);
+    void finishOutput(const QString &raw, QString &out, bool atEnd);
+    void assembleBytes(QStringView raw, QString &out, bool atEnd);
+    void flushBytes(QString &out, bool closed);
+    void expandEscapes(QStringView raw, QString &out, bool atEnd);
+
+    Direction m_direction;
+    Format m_format;
+    std::unique_ptr<PieceStream> m_stream;
+    Before m_before = Before::Plain;
+    After m_after = After::Plain;
+    bool m_scanAll = false; // every character goes through the code page
+    bool m_scanHex = false; // the characters the hex encoder encodes do
+    bool m_wholeText = false;
+    bool m_seenInput = false;
+    char16_t m_marker = u'='; // URL-Hex encoding's escape character
+    bool m_inRun = false;     // the hex encoder's "{...}" run
+    bool m_backslash = false; // the hex encoder's escape, begun
+    QString m_scratch;
+    QString m_raw;
+    QByteArray m_bytes;               // decoded bytes not yet written
+    QString m_heldEscape;             // an escape an output piece cut
+    std::deque<char32_t> m_originals; // the characters behind the stand-ins
+    Loss m_codePageLoss;
+    Loss m_byteLoss;
+};
+
+} // namespace vorlix::cli

@@ -1,0 +1,183 @@
+#include "core/conversionworker.h"
+
+#include "core/heaptuning.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <exception>
+#include <new>
+
+namespace vorlix {
+
+namespace {
+
+// A superseded run that cannot stop early keeps one thread; the newest job
+// takes the other at once.
+constexpr int threadCount = 2;
+
+} // namespace
+
+ConversionOutcome runConversion(ConversionJob job, std::stop_token stop)
+{
+    ConversionOutcome outcome;
+    const MessageSink collect = [&outcome](const QString &title, const QString &text) {
+        outcome.messages.append({title, text});
+    };
+    try {
+        auto result = runRoute(*job.route, job.direction, std::move(job.upper),
+                               std::move(job.lower), job.escape, collect, std::move(stop));
+        if (result) {
+            outcome.end = ConversionOutcome::End::Result;
+            outcome.result = std::move(*result);
+        }
+    } catch (const std::bad_alloc &) {
+        outcome.end = ConversionOutcome::End::OutOfMemory;
+    } catch (const std::exception &) {
+        outcome.end = ConversionOutcome::End::Failed;
+    } catch (...) {
+        outcome.end = ConversionOutcome::End::Failed;
+    }
+    return outcome;
+}
+
+ConversionWorker::ConversionWorker(QObject *parent)
+    : QObject(parent)
+    , m_runs(threadCount)
+{
+    shareOneHeap();
+    for (int i = 0; i < threadCount; ++i)
+        m_threads.emplace_back([this](std::stop_token quit) { runJobs(std::move(quit)); });
+}
+
+ConversionWorker::~ConversionWorker()
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_waiting.reset();
+        for (Run &run : m_runs)
+            run.stop.request_stop();
+    }
+    m_threads.clear(); // asks each to quit and joins it
+}
+
+void ConversionWorker::start(ConversionJob job)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        ++m_serial;
+        m_waiting.emplace(m_serial, std::move(job));
+        m_done.reset();
+        for (Run &run : m_runs) {
+            if (run.serial != 0)
+                run.stop.request_stop();
+        }
+    }
+    m_changed.notify_all();
+}
+
+void ConversionWorker::cancel()
+{
+    std::optional<std::pair<quint64, ConversionJob>> dropped;
+    {
+        const std::lock_guard lock(m_lock);
+        ++m_serial;
+        dropped = std::move(m_waiting); // its texts go after the lock
+        m_waiting.reset();
+        m_done.reset();
+        for (Run &run : m_runs) {
+            if (run.serial != 0)
+                run.stop.request_stop();
+        }
+    }
+    m_changed.notify_all();
+}
+
+bool ConversionWorker::newestPending() const
+{
+    if (m_waiting && m_waiting->first == m_serial)
+        return true;
+    for (const Run &run : m_runs) {
+        if (run.serial == m_serial)
+            return true;
+    }
+    return false;
+}
+
+bool ConversionWorker::busy() const
+{
+    const std::lock_guard lock(m_lock);
+    return newestPending() || (m_done && m_done->first == m_serial);
+}
+
+bool ConversionWorker::anyRunning() const
+{
+    const std::lock_guard lock(m_lock);
+    for (const Run &run : m_runs) {
+        if (run.serial != 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<ConversionOutcome> ConversionWorker::wait()
+{
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [this] { return !newestPending(); });
+    if (!m_done || m_done->first != m_serial)
+        return std::nullopt;
+    ConversionOutcome outcome = std::move(m_done->second);
+    m_done.reset();
+    return outcome;
+}
+
+void ConversionWorker::customEvent(QEvent *e)
+{
+    if (e->type() != QEvent::User)
+        return;
+    std::optional<ConversionOutcome> outcome;
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_done && m_done->first == m_serial)
+            outcome = std::move(m_done->second);
+        m_done.reset();
+    }
+    if (outcome)
+        Q_EMIT finished(*outcome);
+}
+
+void ConversionWorker::runJobs(std::stop_token quit)
+{
+    std::unique_lock lock(m_lock);
+    while (true) {
+        if (!m_changed.wait(lock, quit, [this] { return m_waiting.has_value(); }))
+            return; // quitting
+        auto [serial, job] = std::move(*m_waiting);
+        m_waiting.reset();
+        // Each thread runs one job at a time, so an idle one finds a free slot.
+        Run *run = &m_runs.front();
+        while (run->serial != 0)
+            ++run;
+        run->serial = serial;
+        run->stop = std::stop_source();
+        const std::stop_token stop = run->stop.get_token();
+        lock.unlock();
+
+        ConversionOutcome outcome = runConversion(std::move(job), stop);
+
+        lock.lock();
+        run->serial = 0;
+        const bool newest = serial == m_serial;
+        if (newest)
+            m_done.emplace(serial, std::move(outcome));
+        lock.unlock();
+        m_changed.notify_all();
+        if (newest)
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        // A superseded outcome's texts go here, away from the window's thread.
+        outcome = {};
+        lock.lock();
+    }
+}
+
+} // namespace vorlix
