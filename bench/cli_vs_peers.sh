@@ -3,13 +3,21 @@
 # on the same realistic text, as whole processes writing to /dev/null.
 #
 #   bench/cli_vs_peers.sh [--cli PATH] [--mb N] [--pairs N] [--routes-only]
-#                         [--same-output-as OTHER_CLI] [--keep DIR]
+#                         [--stream-mb "N M ..."] [--same-output-as OTHER_CLI]
+#                         [--keep DIR]
 #
 # Each row runs vorlix-cli and its peer in turn, alternating, --pairs times
-# (at least 5), and prints the median wall time of each, the median of the
+# (at least 3), and prints the median wall time of each, the median of the
 # per-pair ratios (vorlix-cli / peer) and the peak resident memory of each
-# (GNU time's %M). After the peers, every other route and direction is run
-# once for its peak memory, beside the bound 3 x (input + output) + 32 MiB.
+# (GNU time's %M). Then the routes that stream are run once at each size of
+# --stream-mb for their peak memory, which must not grow with the input
+# (goal: at most 64 MiB). After that, every route and direction is run once
+# for its peak memory, beside the bound 3 x (input + output) + 32 MiB of the
+# routes that keep their whole text. The goals, on 1 GiB (--mb 1024):
+# base64 both ways and upper/lower no slower than their peers, md5 within
+# 1.1 x md5sum, hex --encode and count at most half of xxd -p and wc.
+# Data goes to a temporary folder under /tmp (or --keep DIR): about 5 x
+# --mb of disk.
 # --same-output-as runs every route with both binaries and stops at the first
 # output that differs by a byte. --routes-only skips the peer table.
 set -euo pipefail
@@ -17,7 +25,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cli="$here/build/bin/vorlix-cli"
 mb=20
-pairs=7
+pairs=5
+stream_mb=""
 routes_only=0
 other=""
 keep=""
@@ -26,13 +35,14 @@ while [ $# -gt 0 ]; do
     --cli) cli="$2"; shift 2 ;;
     --mb) mb="$2"; shift 2 ;;
     --pairs) pairs="$2"; shift 2 ;;
+    --stream-mb) stream_mb="$2"; shift 2 ;;
     --routes-only) routes_only=1; shift ;;
     --same-output-as) other="$2"; shift 2 ;;
     --keep) keep="$2"; shift 2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
-[ "$pairs" -ge 5 ] || { echo "--pairs must be at least 5" >&2; exit 2; }
+[ "$pairs" -ge 3 ] || { echo "--pairs must be at least 3" >&2; exit 2; }
 [ -x "$cli" ] || { echo "no vorlix-cli at $cli (build it first)" >&2; exit 2; }
 for tool in /usr/bin/time xxd perl; do
     command -v "$tool" >/dev/null || {
@@ -49,14 +59,28 @@ if [ -n "$keep" ]; then
     work="$keep"
     mkdir -p "$work"
 else
-    work="$(mktemp -d)"
+    work="$(mktemp -d /tmp/vorlix-bench.XXXXXX)"
     trap 'rm -rf "$work"' EXIT
 fi
 
 # Realistic text: prose lines of words with accents, quotes, dashes, the odd
 # emoji and TAB, paragraphs between blank lines, and repeated lines as logs
-# and lists have them. Seeded, so every run reads the same bytes.
-make_text() {
+# and lists have them. Seeded, so every run reads the same bytes. Past 64 MB
+# the first 64 MB are repeated: the generator is slow, the text the same kind.
+make_text() { # MB file
+    local size=$1 file=$2
+    if [ "$size" -le 64 ]; then
+        make_text_mb "$size" >"$file"
+        return
+    fi
+    local block="$work/block64.txt"
+    [ -s "$block" ] || make_text_mb 64 >"$block"
+    : >"$file"
+    for ((k = 0; k < (size + 63) / 64; ++k)); do cat "$block" >>"$file"; done
+    truncate -s $((size * 1000 * 1000)) "$file"
+}
+
+make_text_mb() {
     perl -CS -e '
         use strict; use warnings; use utf8;
         srand(20261222);
@@ -101,11 +125,11 @@ make_text() {
             utf8::encode(my $b = $line);
             $size += length($b);
             print $line;
-        }' "$mb"
+        }' "$1"
 }
 
 text="$work/text.txt"
-[ -s "$text" ] || make_text >"$text"
+[ -s "$text" ] || make_text "$mb" "$text"
 in_bytes() { stat -c %s "$1"; }
 
 # Inputs of the decode directions: what their encoders write.
@@ -169,16 +193,59 @@ if [ "$routes_only" -eq 0 ]; then
     echo
     echo "| route vs peer                      | vorlix s |   peer s |  ratio |  vx MiB | peer MiB |"
     echo "|------------------------------------|----------|----------|--------|----------|----------|"
-    row "base64 --encode vs base64 -w0" "$text" "base64 --encode" base64 -w0
-    row "base64 vs base64 -d" "$work/text.b64" "base64" base64 -d
+    # The byte formats take UTF-8 bytes here, as the peers do: the same
+    # output byte for byte (the text has characters Windows-1252 lacks).
+    row "base64 --encode vs base64 -w0" "$text" "base64 --encode --bytes utf-8" base64 -w0
+    row "base64 vs base64 -d" "$work/text.b64" "base64 --bytes utf-8" base64 -d
     row "revlines vs tac" "$text" "revlines" tac
     row "upper vs tr a-z A-Z" "$text" "upper" tr a-z A-Z
-    row "md5 vs md5sum" "$text" "md5" md5sum
+    row "lower vs tr A-Z a-z" "$text" "lower" tr A-Z a-z
+    row "md5 vs md5sum" "$text" "md5 --bytes utf-8" md5sum
     row "uniq vs sort -u" "$text" "uniq" sort -u
-    row "hex --encode vs xxd -p" "$text" "hex --encode" xxd -p
-    row "hex vs xxd -r -p" "$work/text.hex" "hex" xxd -r -p
+    row "hex --encode vs xxd -p" "$text" "hex --encode --bytes utf-8" xxd -p
+    row "hex vs xxd -r -p" "$work/text.hex" "hex --bytes utf-8" xxd -r -p
     row "reverse vs rev" "$text" "reverse" rev
     row "count vs wc" "$text" "count" wc
+fi
+
+# From here a route may say that characters were taken as '?' (exit 1).
+allowed_rc=1
+
+# The routes that stream: peak memory at each size, which must stay flat.
+if [ -n "$stream_mb" ]; then
+    echo
+    header="| streaming route (peak MiB)  |"
+    rule="|-----------------------------|"
+    for size in $stream_mb; do
+        header+=$(printf ' %6s MB |' "$size")
+        rule+="-----------|"
+    done
+    echo "$header"
+    echo "$rule"
+    for size in $stream_mb; do
+        f="$work/stream$size.txt"
+        [ -s "$f" ] || make_text "$size" "$f"
+        [ -s "$f.b64" ] || base64 <"$f" >"$f.b64"
+        [ -s "$f.hex" ] || xxd -p <"$f" >"$f.hex"
+    done
+    stream_row() { # name suffix-of-input args
+        local line
+        line=$(printf '| %-27s |' "$1")
+        for size in $stream_mb; do
+            local r
+            r=$(run_once /dev/null "$work/stream$size.txt$2" "$cli" $3)
+            line+=$(printf ' %9.1f |' "$(perl -e "print ${r#* } / 1024")")
+        done
+        echo "$line"
+    }
+    for slug in hex urlhex html base64 reghex; do
+        stream_row "$slug --encode" "" "$slug --encode"
+    done
+    stream_row "hex (xxd -p text)" ".hex" "hex"
+    stream_row "base64 (wrapped)" ".b64" "base64"
+    for slug in md5 count lower upper trim lines2tab; do
+        stream_row "$slug" "" "$slug"
+    done
 fi
 
 # Every route and direction, once, for its peak memory. A decode direction
@@ -222,7 +289,7 @@ mem_row() { # name input args [input bytes, when the input is files in args]
 }
 encoded() { # slug: the encoder's output of the text, as a decode input
     local f="$work/text.$1"
-    [ -s "$f" ] || "$cli" "$1" --encode <"$text" >"$f"
+    [ -s "$f" ] || "$cli" "$1" --encode <"$text" >"$f" 2>/dev/null || [ $? -le 1 ]
     echo "$f"
 }
 sums="$work/text.sums"
