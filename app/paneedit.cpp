@@ -557,13 +557,15 @@ void PaneEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    const bool backspace =
-        (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) ||
-        e->matches(QKeySequence::DeleteStartOfWord);
-    if (backspace || e->matches(QKeySequence::Delete) ||
-        e->matches(QKeySequence::DeleteEndOfWord)) {
-        deleteKey(e, !backspace);
-        return;
+    if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) {
+        const bool backspace =
+            (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) ||
+            e->matches(QKeySequence::DeleteStartOfWord);
+        if (backspace || e->matches(QKeySequence::Delete) ||
+            e->matches(QKeySequence::DeleteEndOfWord)) {
+            deleteKey(e, !backspace);
+            return;
+        }
     }
     // A block that grew past the limit is cut by the call queued when it
     // grew: after the keys already waiting, so a burst of keys cuts it once.
@@ -576,30 +578,34 @@ void PaneEdit::keyPressEvent(QKeyEvent *e)
 void PaneEdit::deleteKey(QKeyEvent *e, bool forward)
 {
     QTextCursor c = textCursor();
-    if (c.hasSelection() && textBetween(c.selectionStart(), c.selectionEnd()).isEmpty())
-        c.setPosition(forward ? c.selectionStart() : c.selectionEnd());
-    bool crossed = false;
-    if (!c.hasSelection()) {
-        const Location at = locate(c.position());
-        const DisplayBlock &b = m_blocks[size_t(at.block)];
-        if (forward && at.offset == b.length && b.brk == Break::Soft) {
-            c.setPosition(c.position() + 1);
-            crossed = true;
-        } else if (!forward && at.offset == 0 && at.block > 0 &&
-                   m_blocks[size_t(at.block - 1)].brk == Break::Soft) {
-            c.setPosition(c.position() - 1);
-            crossed = true;
-        }
+    const bool selection = c.hasSelection();
+    const bool onlySoftBreaks =
+        selection && locate(c.selectionStart()).textPos == locate(c.selectionEnd()).textPos;
+    if (selection && !onlySoftBreaks) {
+        QPlainTextEdit::keyPressEvent(e);
+        return;
     }
-    setTextCursor(c);
+    const int pos = selection ? (forward ? c.selectionStart() : c.selectionEnd()) : c.position();
+    const Location at = locate(pos);
+    const DisplayBlock &b = m_blocks[size_t(at.block)];
+    int cross = 0;
+    if (forward && at.offset == b.length && b.brk == Break::Soft)
+        cross = 1;
+    else if (!forward && at.offset == 0 && at.block > 0 &&
+             m_blocks[size_t(at.block - 1)].brk == Break::Soft)
+        cross = -1;
+    if (cross != 0 || selection) {
+        c.setPosition(pos + cross);
+        setTextCursor(c);
+    }
     QPlainTextEdit::keyPressEvent(e);
-    recutAroundCaret(crossed);
+    if (cross != 0)
+        recutAroundCaret();
 }
 
-// Cuts the display lines that soft breaks join to the caret's line afresh
-// when they need it: after a key crossed a soft break, or when they fit in
-// fewer lines (what was left beside a soft break shows as a short line).
-void PaneEdit::recutAroundCaret(bool crossed)
+// Cuts the display lines that soft breaks join to the caret's line afresh,
+// so that no short or empty line stays beside the break a key crossed.
+void PaneEdit::recutAroundCaret()
 {
     const Location at = locate(textCursor().position());
     qsizetype first = at.block;
@@ -612,8 +618,7 @@ void PaneEdit::recutAroundCaret(bool crossed)
     qsizetype length = 0;
     for (qsizetype i = first; i <= last; ++i)
         length += m_blocks[size_t(i)].length;
-    const qsizetype lines = last - first + 1;
-    if (lines == 1 || (!crossed && length > (lines - 1) * maxBlockLength))
+    if (first == last)
         return;
     qsizetype start = at.textPos - at.offset;
     if (first < at.block)

@@ -95,7 +95,7 @@ private:
     void showWhole(const QString &text);
     void replayEdit(bool undo);
     void deleteKey(QKeyEvent *e, bool forward);
-    void recutAroundCaret(bool crossed);
+    void recutAroundCaret();
     void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
     void spliceWhole(int displayFrom, int displayTo, const QMimeData *source);
     void moveSelection(int selFrom, int selTo, int at);

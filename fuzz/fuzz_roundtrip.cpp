@@ -11,6 +11,7 @@
 #include "reference.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -30,12 +31,21 @@ QString run(Format format, Direction direction, const QString &input, bool escap
                                        [&](const Route &r) { return r.format == format; });
     const bool decode = direction == Direction::Decode;
     QString message;
-    const auto result =
-        runRoute(route, direction, decode ? input : QString(), decode ? QString() : input, escape,
-                 [&](const QString &, const QString &text) { message = text; });
+    const auto sink = [&](const QString &, const QString &text) { message = text; };
+    const auto result = runRoute(route, direction, decode ? input : QString(),
+                                 decode ? QString() : input, escape, sink);
+    // Again on a copy of its own, moved in as the only reference: a converter
+    // that writes where it reads does so.
+    QString own(input.constData(), input.size());
+    const auto owned = decode ? runRoute(route, direction, std::move(own), {}, escape, sink)
+                              : runRoute(route, direction, {}, std::move(own), escape, sink);
     if (!message.isEmpty())
         fail("a message on a small input", input, message, QString());
-    return result ? result->text : QString();
+    const QString text = result ? result->text : QString();
+    if (owned.has_value() != result.has_value() || (owned && owned->text != text))
+        fail("the only copy converts otherwise than a shared one", input,
+             owned ? owned->text : QString(), text);
+    return text;
 }
 
 // Canonical Base64 of any bytes comes back from the pane's text unchanged,

@@ -68,5 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto again = run(c, panes, &message);
     if (!again || again->text != result->text || again->verdict != result->verdict)
         fail("a second run differs", c.text, again ? again->text : QString(), result->text);
+    const auto owned = runOwned(c, panes, &message);
+    if (!owned || owned->text != result->text || owned->verdict != result->verdict)
+        fail("the only copy converts otherwise than a shared one", c.text,
+             owned ? owned->text : QString(), result->text);
     return 0;
 }

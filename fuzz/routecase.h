@@ -9,6 +9,7 @@
 #include "core/routes.h"
 
 #include <optional>
+#include <utility>
 
 namespace vorlix::fuzz {
 
@@ -60,9 +61,23 @@ inline Panes panesOf(const Case &c, const QString &text)
     return {other, input};
 }
 
+// Runs the case on the panes' texts as shared copies, the way the window
+// hands them over.
 inline std::optional<RouteResult> run(const Case &c, const Panes &p, QString *message)
 {
     return runRoute(*c.route, c.direction, p.upper, p.lower, c.escape,
+                    [message](const QString &title, const QString &body) {
+                        *message = title + QStringLiteral(": ") + body;
+                    });
+}
+
+// The same on copies of their own, moved in as the only references, the way
+// vorlix-cli hands them over: a converter that writes where it reads does so.
+inline std::optional<RouteResult> runOwned(const Case &c, const Panes &p, QString *message)
+{
+    QString upper(p.upper.constData(), p.upper.size());
+    QString lower(p.lower.constData(), p.lower.size());
+    return runRoute(*c.route, c.direction, std::move(upper), std::move(lower), c.escape,
                     [message](const QString &title, const QString &body) {
                         *message = title + QStringLiteral(": ") + body;
                     });

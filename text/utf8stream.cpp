@@ -1,6 +1,7 @@
 #include "text/utf8stream.h"
 
 #include "text/asciiblock.h"
+#include "text/simd.h"
 
 #include <QtEndian>
 #include <QtGlobal>
@@ -11,10 +12,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vorlix {
 
@@ -61,17 +58,16 @@ qsizetype decodePiece(const uchar *s, qsizetype n, char16_t *dst, qsizetype &use
     qsizetype i = 0;
     bad = false;
     while (i < n) {
-#if defined(__SSE2__)
+#if VORLIX_SIMD
         // ASCII sixteen at a time. d - dst never passes i, so sixteen units
         // always fit, whatever part of them counts. A run of other
         // characters skips the lanes until the next ASCII byte.
         while (i + 16 <= n && s[i] < 0x80) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            const int high = _mm_movemask_epi8(v);
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(v, zero));
-            const int ascii = high == 0 ? 16 : __builtin_ctz(unsigned(high));
+            const simd::Lanes v = simd::loadBytes(reinterpret_cast<const char *>(s + i));
+            const unsigned high = simd::highBits(v);
+            simd::store(d, simd::widenLow(v));
+            simd::store(d + 8, simd::widenHigh(v));
+            const int ascii = high == 0 ? 16 : __builtin_ctz(high);
             d += ascii;
             i += ascii;
             if (high != 0)

@@ -1,15 +1,12 @@
 #include "tools/chartools.h"
 
 #include "text/codepage.h"
+#include "text/simd.h"
 #include "text/stringkit.h"
 #include "tools/textscan.h"
 
 #include <algorithm>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vorlix {
 
@@ -25,12 +22,11 @@ constexpr char16_t space = u' ';
 struct IsLineOrTab
 {
     bool operator()(char16_t c) const { return c == u'\t' || c == u'\r' || c == u'\n'; }
-#if defined(__SSE2__)
-    static __m128i lanes(__m128i v)
+#if VORLIX_SIMD
+    static simd::Lanes lanes(simd::Lanes v)
     {
-        return _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\t')),
-                            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r')),
-                                         _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n'))));
+        using namespace simd;
+        return either(equal(v, u'\t'), either(equal(v, u'\r'), equal(v, u'\n')));
     }
 #endif
 };
@@ -38,10 +34,10 @@ struct IsLineOrTab
 struct IsTab
 {
     bool operator()(char16_t c) const { return c == u'\t'; }
-#if defined(__SSE2__)
-    static __m128i lanes(__m128i v)
+#if VORLIX_SIMD
+    static simd::Lanes lanes(simd::Lanes v)
     {
-        return _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\t'));
+        return simd::equal(v, u'\t');
     }
 #endif
 };
@@ -81,26 +77,25 @@ qsizetype collapseInto(const char16_t *p, qsizetype n, char16_t *o, TrimStream::
         prevBlank = true;
         state.held = false;
     }
-#if defined(__SSE2__)
+#if VORLIX_SIMD
     // Eight characters at a time: blanks found and mapped to spaces in
     // registers; a group with no blank after a blank, the common case, is
     // stored whole, and only the others are compacted one by one.
-    const __m128i spaces = _mm_set1_epi16(space);
+    using namespace simd;
+    const Lanes spaces = splat(space);
     for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i b = _mm_or_si128(_mm_cmpeq_epi16(v, spaces), Blank::lanes(v));
-        const __m128i mapped = _mm_or_si128(_mm_andnot_si128(b, v), _mm_and_si128(b, spaces));
-        const __m128i before =
-            _mm_or_si128(_mm_slli_si128(b, 2), _mm_cvtsi32_si128(prevBlank ? 0xFFFF : 0));
-        const int drop = _mm_movemask_epi8(_mm_and_si128(b, before));
-        prevBlank = (_mm_movemask_epi8(b) >> 15) & 1;
+        const Lanes v = load(p + i);
+        const Lanes b = either(equal(v, spaces), Blank::lanes(v));
+        const Lanes mapped = either(butNot(v, b), both(b, spaces));
+        const unsigned drop = byteMask(both(b, shiftedByOne(b, prevBlank)));
+        prevBlank = lastSet(b);
         if (drop == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + w), mapped);
+            store(o + w, mapped);
             w += 8;
             continue;
         }
-        alignas(16) char16_t m[8];
-        _mm_store_si128(reinterpret_cast<__m128i *>(m), mapped);
+        char16_t m[8];
+        store(m, mapped);
         for (int k = 0; k < 8; ++k) {
             o[w] = m[k];
             w += qsizetype(((drop >> (2 * k)) & 1) == 0);
