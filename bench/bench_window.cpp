@@ -1,19 +1,23 @@
 // The whole window as a user drives it, offscreen: every format in every
-// direction of the route table, on realistic input of 1 MB and 10 MB. Per case
-// it prints, in milliseconds:
-//   key med / key max  one character typed (or taken back) in the middle of
-//                      the input, to the result painted, with the event loop
-//                      running and a pause between keystrokes;
-//   conv               the conversion alone (runRoute) on the same input, in
-//                      the same run; ratio = key med / conv; share = the pane's
-//                      part, key med - conv;
-//   paste / p-share    the whole input pasted into the empty input pane, to
-//                      the result painted, and that minus conv;
-//   b-keys / burst     100 keystrokes sent at once: until all are applied, and
-//                      until the result is painted; b-conv = burst / conv.
+// direction of the route table, on realistic input (1 MB and 10 MB unless
+// asked: --mb=10,100). Keys and pastes are posted to the window and the event
+// loop runs as it would for a user. Per case it prints, in milliseconds:
+//   conv      the conversion alone (runRoute) on the same input;
+//   paste-in  Ctrl+V of the whole input into the empty input pane, to the
+//             input painted; paste: to the result painted;
+//   type      seven keys typed (and taken back) in the middle of the input, a
+//             pause of 30 ms between them: from the last key to its result
+//             painted; over = type - conv (the goal: 50 at most);
+//   b-keys / burst  100 keys posted at once: until all are applied, and until
+//             the result is painted;
+//   p-frz / t-frz / b-frz  the longest time the event loop could not serve a
+//             1 ms timer while pasting, typing or taking the burst (the
+//             freeze a user sees);
+//   ok        the output is the conversion of exactly what the input holds.
 // Then 150 format switches queued at once with 10 MB in the upper pane, to the
-// last format's result painted, beside that format's conversion alone.
-// usage: bench_window [substring of the case name ...]
+// last format's result painted, and the freeze meanwhile.
+// Benchmarks are noisy on a shared machine: repeat, take medians.
+// usage: bench_window [--mb=SIZE,...] [substring of the case name ...]
 
 #include "app/mainwindow.h"
 #include "app/pane.h"
@@ -32,6 +36,7 @@
 #include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -210,13 +215,55 @@ std::vector<Case> casesOf(qsizetype size, const QStringList &filters)
 
 struct Figures
 {
-    double keyMedian = 0;
-    double keyWorst = 0;
     double conversion = 0;
+    double pasteIn = 0;
     double paste = 0;
+    double pasteFreeze = 0;
+    double type = 0;
+    double typeFreeze = 0;
     double burstKeys = 0;
     double burst = 0;
+    double burstFreeze = 0;
+    bool correct = false;
 };
+
+// The longest time the event loop could not serve a 1 ms timer, from start
+// to stop: how long the window stood still for the user.
+class FreezeMeter
+{
+public:
+    FreezeMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start();
+        m_since.start();
+    }
+    void start()
+    {
+        m_since.restart();
+        m_longest = 0;
+    }
+    double stop()
+    {
+        tick();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        m_longest = std::max(m_longest, msSince(m_since));
+        m_since.restart();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+constexpr double timeoutMs = 300000;
 
 class Driver
 {
@@ -241,51 +288,61 @@ public:
         PaneEdit *editor = input->editor();
         editor->setFocus();
 
-        // Paste into the empty input pane.
+        // Ctrl+V into the empty input pane.
         input->setText(QString());
         output->setText(QString());
         settle();
         QApplication::clipboard()->setText(text);
         QElapsedTimer t;
+        m_freeze.start();
         t.start();
-        editor->paste();
+        postKey(editor, Qt::Key_V, Qt::ControlModifier);
+        spinUntil([&] { return input->textSize() == text.size(); });
+        paint();
+        f.pasteIn = msSince(t);
         showResult();
         f.paste = msSince(t);
+        f.pasteFreeze = m_freeze.stop();
 
-        f.conversion = conversionTime(c);
+        f.conversion = conversionTime(c, text.size() > bench::tenMB ? 1 : 3);
 
-        // Typing in the middle: a character, then Backspace, and so on.
+        // Typing in the middle: a character, then Backspace, and so on, with
+        // a pause between keys; the result of the last one is what counts.
         QTextCursor cursor = editor->textCursor();
         cursor.setPosition(editor->displayPosition(text.size() / 2));
         editor->setTextCursor(cursor);
         editor->ensureCursorVisible();
         settle();
-        std::vector<double> keys;
+        m_freeze.start();
+        const qsizetype before = input->textSize();
         for (int i = 0; i < keystrokes; ++i) {
-            t.restart();
             if (i % 2 == 0)
-                QTest::keyClick(editor, char(c.typed.unicode()));
+                postKey(editor, Qt::Key_unknown, Qt::NoModifier, QString(c.typed));
             else
-                QTest::keyClick(editor, Qt::Key_Backspace);
-            showResult();
-            keys.push_back(msSince(t));
-            QTest::qWait(pauseMs);
+                postKey(editor, Qt::Key_Backspace, Qt::NoModifier);
+            if (i + 1 < keystrokes)
+                spinFor(pauseMs);
         }
-        f.keyMedian = median(keys);
-        f.keyWorst = *std::max_element(keys.begin(), keys.end());
+        t.restart();
+        const qsizetype typed = before + (keystrokes % 2);
+        spinUntil([&] { return input->textSize() == typed; });
+        showResult();
+        f.type = msSince(t);
+        f.typeFreeze = m_freeze.stop();
+        f.correct = showsConversionOf(c);
 
         // A burst of keys, all queued before any is handled.
-        const qsizetype before = input->text().size();
+        const qsizetype start = input->textSize();
+        m_freeze.start();
         t.restart();
-        for (int i = 0; i < burstKeys; ++i) {
-            QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X,
-                                                              Qt::NoModifier, QStringLiteral("x")));
-        }
-        while (input->textSize() < before + burstKeys)
-            QCoreApplication::processEvents();
+        for (int i = 0; i < burstKeys; ++i)
+            postKey(editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        spinUntil([&] { return input->textSize() == start + burstKeys; });
         f.burstKeys = msSince(t);
         showResult();
         f.burst = msSince(t);
+        f.burstFreeze = m_freeze.stop();
+        f.correct = f.correct && showsConversionOf(c);
         return f;
     }
 
@@ -301,6 +358,7 @@ public:
         settle();
         int done = 0;
         QElapsedTimer t;
+        m_freeze.start();
         t.start();
         for (int i = 0; i < 150; ++i) {
             const int index = int(cycle[i % 5]);
@@ -312,45 +370,82 @@ public:
                 },
                 Qt::QueuedConnection);
         }
-        while (done < 150)
-            QCoreApplication::processEvents();
+        spinUntil([&] { return done == 150; });
         showResult();
         const double all = msSince(t);
+        const double freeze = m_freeze.stop();
         const Route &last = routes()[size_t(cycle[149 % 5])];
         const QString upper = m_window.text1()->text();
         t.restart();
         const auto result = runRoute(last, Direction::Decode, upper, {}, true, {});
         const double one = msSince(t);
-        std::printf("150 format switches queued, %lldMB: %.1f ms to the %s result painted; "
-                    "that conversion alone %.1f ms%s\n",
-                    static_cast<long long>(size >> 20), all, last.slug, one,
+        std::printf("150 format switches queued, %lldMB: %.1f ms to the %s result painted, "
+                    "freeze %.1f ms; that conversion alone %.1f ms%s\n",
+                    static_cast<long long>(size >> 20), all, last.slug, freeze, one,
                     result && m_window.text2()->text() == result->text ? "" : " (DIFFERENT)");
     }
 
 private:
-    // Events handled, a waiting conversion done, and what changed painted as
-    // the window paints it: on its update request, only the dirty parts.
+    static void postKey(QWidget *to, int key, Qt::KeyboardModifiers modifiers,
+                        const QString &text = {})
+    {
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+    }
+
+    // Runs the event loop, as it runs for a user, until `done` holds.
+    template <typename Done> void spinUntil(Done done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && msSince(t) < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!done())
+            std::fprintf(stderr, "gave up waiting after %.0f ms\n", timeoutMs);
+    }
+
+    void spinFor(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        spinUntil([&] { return t.elapsed() >= ms; });
+    }
+
+    // What changed painted as the window paints it: on its update request,
+    // only the dirty parts.
+    void paint() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+
+    // The conversion done on the worker and its result painted.
     void showResult()
     {
+        spinUntil([this] { return !m_window.isConverting(); });
         QCoreApplication::processEvents();
-        m_window.finishConversion(); // nothing, unless the loop had not reached it
-        QCoreApplication::sendPostedEvents(&m_window, QEvent::UpdateRequest);
+        paint();
     }
 
     void settle()
     {
         showResult();
-        QTest::qWait(pauseMs);
+        spinFor(pauseMs);
     }
 
-    double conversionTime(const Case &c) const
+    bool showsConversionOf(const Case &c) const
+    {
+        const bool encode = c.direction == Direction::Encode;
+        const auto expected =
+            runRoute(*c.route, c.direction, m_window.text1()->text(), m_window.text2()->text(),
+                     m_window.ckEscape()->isChecked(), {});
+        return expected && (encode ? m_window.text1() : m_window.text2())->text() == expected->text;
+    }
+
+    double conversionTime(const Case &c, int runs) const
     {
         const Route &route = *c.route;
         const QString upper = m_window.text1()->text();
         const QString lower = m_window.text2()->text();
         const bool escape = m_window.ckEscape()->isChecked();
         std::vector<double> times;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < runs; ++i) {
             QElapsedTimer t;
             t.start();
             const auto result = runRoute(route, c.direction, upper, lower, escape, {});
@@ -362,21 +457,21 @@ private:
     }
 
     MainWindow m_window;
+    FreezeMeter m_freeze;
 };
 
 void printHeader()
 {
-    std::printf("%-34s %8s %8s %8s %6s %7s %8s %8s %7s %8s %6s\n", "case", "key med", "key max",
-                "conv", "ratio", "share", "paste", "p-share", "b-keys", "burst", "b-conv");
+    std::printf("%-34s %8s %8s %8s %6s %8s %6s %6s %7s %8s %6s %3s\n", "case", "conv", "paste-in",
+                "paste", "p-frz", "type", "over", "t-frz", "b-keys", "burst", "b-frz", "ok");
 }
 
 void printRow(const QString &name, const Figures &f)
 {
-    const double conv = qMax(f.conversion, 0.001);
-    std::printf("%-34s %8.1f %8.1f %8.1f %6.1f %7.1f %8.1f %8.1f %7.1f %8.1f %6.1f\n",
-                qPrintable(name), f.keyMedian, f.keyWorst, f.conversion, f.keyMedian / conv,
-                f.keyMedian - f.conversion, f.paste, f.paste - f.conversion, f.burstKeys, f.burst,
-                f.burst / conv);
+    std::printf("%-34s %8.1f %8.1f %8.1f %6.1f %8.1f %6.1f %6.1f %7.1f %8.1f %6.1f %3s\n",
+                qPrintable(name), f.conversion, f.pasteIn, f.paste, f.pasteFreeze, f.type,
+                f.type - f.conversion, f.typeFreeze, f.burstKeys, f.burst, f.burstFreeze,
+                f.correct ? "yes" : "NO");
     std::fflush(stdout);
 }
 
@@ -387,12 +482,21 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     keepFreedMemoryForReuse(); // as the window runs
     QApplication app(argc, argv);
-    const QStringList filters = app.arguments().mid(1);
+    QStringList filters = app.arguments().mid(1);
+    std::vector<qsizetype> sizes = {bench::oneMB, bench::tenMB};
+    for (qsizetype i = filters.size() - 1; i >= 0; --i) {
+        if (!filters[i].startsWith(QStringLiteral("--mb=")))
+            continue;
+        sizes.clear();
+        for (const QString &mb : filters[i].mid(5).split(u','))
+            sizes.push_back(qsizetype(mb.toInt()) << 20);
+        filters.removeAt(i);
+    }
     Driver driver;
     printHeader();
-    for (qsizetype size : {bench::oneMB, bench::tenMB}) {
+    for (qsizetype size : sizes) {
         for (const Case &c : casesOf(size, filters))
-            printRow(c.name, driver.run(c, size == bench::oneMB ? 11 : 7));
+            printRow(c.name, driver.run(c, 7));
     }
     if (filters.isEmpty() || filters.contains(QStringLiteral("switches")))
         driver.formatSwitches(bench::tenMB);

@@ -621,9 +621,14 @@ void ReferenceBase64RegTest::blockEdgesAgainstReference_data()
 void ReferenceBase64RegTest::blockEdgesAgainstReference()
 {
     QFETCH(QString, text);
+    // A shared text is read where it stands, the only copy converted in place.
+    const auto own = [&text] { return QString(text.constData(), text.size()); };
     QCOMPARE(visible(b64EncodeEscaped(text)), visible(refEncodeEscaped(text)));
+    QCOMPARE(visible(b64EncodeEscaped(own())), visible(refEncodeEscaped(text)));
     for (const bool escape : {true, false}) {
         QCOMPARE(visible(b64DecodeEscaped(text, escape, {})),
+                 visible(refDecodeEscaped(text, escape)));
+        QCOMPARE(visible(b64DecodeEscaped(own(), escape, {})),
                  visible(refDecodeEscaped(text, escape)));
     }
 }

@@ -618,6 +618,8 @@ private Q_SLOTS:
     void casePairs();
     void randomAgainstReference_data();
     void randomAgainstReference();
+    void blanksAtLaneEdges_data();
+    void blanksAtLaneEdges();
     void largeAgainstReference_data();
     void largeAgainstReference();
     void uniqTiesAgainstReference_data();
@@ -927,6 +929,42 @@ void ReferenceToolsTest::randomAgainstReference()
         if (got != want)
             qWarning() << "input" << visible(in) << "escape" << escape;
         QCOMPARE(visible(got), visible(want));
+    }
+}
+
+// White space is found and collapsed eight units at a time: runs of one to
+// three blanks (space, TAB, CR, LF) starting at every position around the
+// edges of the first two lane groups, in texts of 15 to 17 units.
+void ReferenceToolsTest::blanksAtLaneEdges_data()
+{
+    QTest::addColumn<QString>("text");
+    const QStringList runs = {" ", "\t", "\r\n", "  ", " \t ", "\n\n\n"};
+    for (const int size : {15, 16, 17}) {
+        for (const QString &run : runs) {
+            for (const int at : {0, 6, 7, 8, 9, 14, 15, 16}) {
+                if (at + run.size() > size)
+                    continue;
+                QString text = QStringLiteral("abcdefghijklmnopq").left(size);
+                text.replace(at, run.size(), run);
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2 of %3")
+                                             .arg(QString::fromLatin1(visible(run)))
+                                             .arg(at)
+                                             .arg(size)))
+                    << text;
+            }
+        }
+    }
+}
+
+void ReferenceToolsTest::blanksAtLaneEdges()
+{
+    QFETCH(QString, text);
+    const auto own = [&text] { return QString(text.constData(), text.size()); };
+    QCOMPARE(visible(trimWS(text)), visible(ref::trimWS(text)));
+    QCOMPARE(visible(trimWS(own())), visible(ref::trimWS(text)));
+    for (const bool escape : {true, false}) {
+        QCOMPARE(visible(trimSpaces(text, escape)), visible(ref::trimSpaces(text, escape)));
+        QCOMPARE(visible(trimSpaces(own(), escape)), visible(ref::trimSpaces(text, escape)));
     }
 }
 

@@ -136,6 +136,44 @@ expect "keyboard selection in the read-only pane" \
     "$(xclip -o -selection clipboard | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')" \
     "$(hex DQoN)"
 
+# 9. A 10 MB upper pane under Sort+Unique Lines (8 down from the top, forced
+# to decode): 1.2 million short lines, whose sort takes a moment on each key.
+# Typed characters are echoed while that runs: the typed line can be selected
+# and copied back at once, not after one sort per key.
+click "${format_list[@]}"
+key Home $(printf 'Down %.0s' $(seq 8)) Return
+seq 1 1200000 | sed 's/$/\r/' | xclip -i -selection clipboard
+click "${upper[@]}"
+key ctrl+a ctrl+v
+sleep 3
+printf '' | xclip -i -selection clipboard >/dev/null 2>&1
+started=$(date +%s%N)
+xdotool key ctrl+End Return type --delay 30 "smokesmoke"
+xdotool key shift+Home ctrl+c
+echoed=""
+for _ in $(seq 100); do
+    echoed=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ "$echoed" = "smokesmoke" ] && break
+    sleep 0.02
+done
+echo_ms=$((($(date +%s%N) - started) / 1000000))
+expect "typing echoed in a 10 MB pane" "$echoed" "smokesmoke"
+if [ "$echo_ms" -le 2000 ]; then
+    echo "PASS: echoed within $echo_ms ms"
+else
+    echo "FAIL: ten keys took $echo_ms ms to echo"
+    failures=$((failures + 1))
+fi
+# Once the keys are over, the output is the sort of what the pane holds: the
+# typed line after every number.
+sleep 2
+printf '' | xclip -i -selection clipboard >/dev/null 2>&1
+click "${lower[@]}"
+key ctrl+a ctrl+c
+expect "sorted with the typed line last" \
+    "$(xclip -o -selection clipboard | tail -c 12 | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')" \
+    "$(hex 'smokesmoke\r\n')"
+
 expect "nothing on stderr" "$(cat "$qt_said")" ""
 
 if [ "$failures" -ne 0 ]; then
