@@ -3,6 +3,11 @@
 // code page bytes, one per character, or for the Regedit Hex encoder the
 // UTF-16LE bytes it lists. The table at the end gives codec time / peer time,
 // each the best of the repetitions (--benchmark_repetitions=5).
+//
+// Beside each plain run (the input shared, as a pane's text is): /owned, the
+// converter given the only copy of its input (the window and vorlix-cli move
+// theirs in), and /pieces, the codec's stream fed 64 KiB pieces into one
+// reused buffer, as vorlix-cli feeds it.
 
 #include "codecs/base64.h"
 #include "codecs/hexsig.h"
@@ -30,7 +35,24 @@ using namespace vorlix;
 
 namespace {
 
-using Converter = std::function<QString(const QString &)>;
+using Converter = std::function<QString(QString)>;
+// Feeds the text to the codec's stream in pieces; the characters written.
+using Streamed = std::function<qsizetype(const QString &)>;
+
+constexpr qsizetype pieceSize = 64 << 10;
+
+template <typename Stream> qsizetype inPieces(Stream stream, const QString &text)
+{
+    QString out;
+    qsizetype written = 0;
+    for (qsizetype at = 0; at < text.size(); at += pieceSize) {
+        stream.feed(QStringView(text).sliced(at, std::min(pieceSize, text.size() - at)), out);
+        written += out.size();
+        out.truncate(0); // written out; the buffer stays
+    }
+    stream.finish(out);
+    return written + out.size();
+}
 using Peer = std::function<QByteArray(const QByteArray &)>;
 
 QByteArray toAnsiBytes(const QString &text)
@@ -74,6 +96,7 @@ struct Codec
     // The converter's input of about `size` characters.
     std::function<QString(qsizetype size)> input;
     Converter convert;
+    Streamed streamed;
     // What the peer reads for the same job; by default the input's code page
     // bytes, one per character.
     std::function<QByteArray(const QString &)> peerInput = toAnsiBytes;
@@ -97,30 +120,38 @@ const std::vector<Codec> &codecs()
     static const std::vector<Codec> all = {
         {"hexDecode", "fromHex", fromHexPeer,
          [](qsizetype n) { return repeated(n, u"506c61696e20746578743a20612a3f7b7d0d0a09e480"); },
-         [](const QString &t) { return hexDecode(t, true); }},
-        {"hexEncode", "toHex", toHexPeer, plainText, [](const QString &t) { return hexEncode(t); }},
+         [](QString t) { return hexDecode(std::move(t), true); },
+         [](const QString &t) { return inPieces(HexDecodeStream(true), t); }},
+        {"hexEncode", "toHex", toHexPeer, plainText, [](QString t) { return hexEncode(t); },
+         [](const QString &t) { return inPieces(HexEncodeStream(), t); }},
         {"urlHexDecode", "fromHex", fromHexPeer,
          [](qsizetype n) { return repeated(n, u"name=3Dvalue%20with=20escapes=2E=0D=0A%e4"); },
-         [](const QString &t) { return urlHexDecode(t); }},
-        {"urlHexEncode", "toHex", toHexPeer, plainText,
-         [](const QString &t) { return urlHexEncode(t); }},
+         [](QString t) { return urlHexDecode(std::move(t)); },
+         [](const QString &t) { return inPieces(UrlHexDecodeStream(), t); }},
+        {"urlHexEncode", "toHex", toHexPeer, plainText, [](QString t) { return urlHexEncode(t); },
+         [](const QString &t) { return inPieces(UrlHexEncodeStream(), t); }},
         {"htmlDecode", "fromHex", fromHexPeer,
          [](qsizetype n) {
              return repeated(n, u"&#80;&#108;&#97;in &#228;&#128; &amp; &#10; text");
          },
-         [](const QString &t) { return htmlDecode(t); }},
-        {"htmlEncode", "toHex", toHexPeer, plainText,
-         [](const QString &t) { return htmlEncode(t); }},
+         [](QString t) { return htmlDecode(std::move(t)); },
+         [](const QString &t) { return inPieces(HtmlDecodeStream(), t); }},
+        {"htmlEncode", "toHex", toHexPeer, plainText, [](QString t) { return htmlEncode(t); },
+         [](const QString &t) { return inPieces(HtmlEncodeStream(), t); }},
         {"b64DecodeEscaped", "fromBase64", fromBase64Peer,
          [](qsizetype n) { return QString::fromLatin1(toAnsi(plainText(n / 4 * 3)).toBase64()); },
-         [](const QString &t) { return b64DecodeEscaped(t, true, {}); }},
+         [](QString t) { return b64DecodeEscaped(std::move(t), true, {}); },
+         [](const QString &t) { return inPieces(Base64DecodeStream(true, {}), t); }},
         {"b64EncodeEscaped", "toBase64", toBase64Peer, plainText,
-         [](const QString &t) { return b64EncodeEscaped(t); }},
+         [](QString t) { return b64EncodeEscaped(std::move(t)); },
+         [](const QString &t) { return inPieces(Base64EncodeStream(), t); }},
         {"regHexDecode", "fromHex", fromHexPeer,
          [](qsizetype n) { return regHexEncode(plainText(n / 6)); },
-         [](const QString &t) { return regHexDecode(t); }},
+         [](QString t) { return regHexDecode(std::move(t)); },
+         [](const QString &t) { return inPieces(RegHexDecodeStream(), t); }},
         {"regHexEncode", "toHex(',')-UTF16LE", toHexListPeer, plainText,
-         [](const QString &t) { return regHexEncode(t); }, utf16leBytes},
+         [](QString t) { return regHexEncode(std::move(t)); },
+         [](const QString &t) { return inPieces(RegHexEncodeStream(), t); }, utf16leBytes},
     };
     return all;
 }
@@ -146,6 +177,31 @@ void runCodec(benchmark::State &state, const Codec *codec, qsizetype size)
         QString out = codec->convert(text);
         benchmark::DoNotOptimize(out.constData());
     }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+// Each run gets a copy of its own to take, made outside the timing.
+void runOwned(benchmark::State &state, const Codec *codec, qsizetype size)
+{
+    const QString &text = cachedInput(*codec, size);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString own(text.constData(), text.size());
+        state.ResumeTiming();
+        QString out = codec->convert(std::move(own));
+        benchmark::DoNotOptimize(out.constData());
+        state.PauseTiming();
+        out = QString(); // freed outside the timing, as `own` was made
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void runPieces(benchmark::State &state, const Codec *codec, qsizetype size)
+{
+    const QString &text = cachedInput(*codec, size);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(codec->streamed(text));
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
@@ -221,6 +277,12 @@ int main(int argc, char **argv)
         for (qsizetype size : {bench::oneMB, bench::tenMB}) {
             benchmark::RegisterBenchmark(codecRun(c, size).c_str(), runCodec, &c, size)
                 ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((codecRun(c, size) + "/owned").c_str(), runOwned, &c, size)
+                ->Unit(benchmark::kMillisecond);
+            if (c.streamed)
+                benchmark::RegisterBenchmark((codecRun(c, size) + "/pieces").c_str(), runPieces, &c,
+                                             size)
+                    ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(peerRun(c, size).c_str(), runPeer, &c, size)
                 ->Unit(benchmark::kMillisecond);
         }

@@ -5,6 +5,7 @@
 #include "text/stringkit.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace vorlix::cli {
@@ -157,24 +158,42 @@ void Conversion::noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char
 
 void Conversion::appendBytesOf(char32_t c, QString &out)
 {
-    const char32_t one[1] = {c};
-    const QByteArray utf8 = QString::fromUcs4(one, 1).toUtf8();
-    for (const char b : utf8)
-        out.append(charFromAnsi(uchar(b)));
+    uchar bytes[4];
+    qsizetype n = 0;
+    if (c < 0x800) {
+        bytes[n++] = uchar(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        bytes[n++] = uchar(0xE0 | (c >> 12));
+        bytes[n++] = uchar(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        bytes[n++] = uchar(0xF0 | (c >> 18));
+        bytes[n++] = uchar(0x80 | ((c >> 12) & 0x3F));
+        bytes[n++] = uchar(0x80 | ((c >> 6) & 0x3F));
+    }
+    bytes[n++] = uchar(0x80 | (c & 0x3F));
+    for (qsizetype k = 0; k < n; ++k)
+        out.append(charFromAnsi(bytes[k]));
 }
 
 void Conversion::standIn(char32_t c, QString &out)
 {
-    m_originals.push_back(c);
+    {
+        const std::lock_guard lock(m_originalsLock);
+        m_originals.push_back(c);
+    }
     out.append(QChar(standInUnit));
 }
 
 void Conversion::restore(QString &out)
 {
-    if (m_originals.empty())
-        return;
-    const char32_t c = m_originals.front();
-    m_originals.pop_front();
+    char32_t c = 0;
+    {
+        const std::lock_guard lock(m_originalsLock);
+        if (m_originals.empty())
+            return;
+        c = m_originals.front();
+        m_originals.pop_front();
+    }
     QString text;
     appendCodePoint(text, c);
     // As the converter treats what it copies: the hex decoder upper-cases
@@ -185,7 +204,7 @@ void Conversion::restore(QString &out)
     out.append(text);
 }
 
-QStringView Conversion::prepare(const TextPiece &piece)
+void Conversion::prepare(TextPiece &piece)
 {
     if (!m_seenInput && !piece.text.isEmpty()) {
         m_seenInput = true;
@@ -193,7 +212,7 @@ QStringView Conversion::prepare(const TextPiece &piece)
     }
     const bool scan = m_scanAll || m_scanHex;
     if (m_before == Before::Plain && !scan)
-        return piece.text;
+        return;
     const auto *s = reinterpret_cast<const char16_t *>(piece.text.utf16());
     const qsizetype n = piece.text.size();
     const bool rewrite = m_before != Before::Plain;
@@ -248,14 +267,15 @@ QStringView Conversion::prepare(const TextPiece &piece)
         i += step;
     }
     if (!rewrite)
-        return piece.text;
+        return;
     m_scratch.append(QStringView(s + copiedTo, n - copiedTo));
-    return m_scratch;
+    piece.text = std::move(m_scratch);
+    m_scratch = QString();
 }
 
 void Conversion::feed(const TextPiece &piece, QString &out)
 {
-    const QStringView in = prepare(piece);
+    const QStringView in = piece.text;
     if (m_after == After::Plain) {
         m_stream->feed(in, out);
         return;

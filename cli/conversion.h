@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 
 namespace vorlix::cli {
 
@@ -42,7 +43,11 @@ public:
     Conversion(const Conversion &) = delete;
     Conversion &operator=(const Conversion &) = delete;
 
-    // As PieceStream::feed and finish, on pieces of the input as read.
+    // Readies a piece of the input as read for feed: counts what the code
+    // page loses, and gives the byte view its characters. It may run on
+    // another thread than feed, one piece ahead or more, in the same order.
+    void prepare(TextPiece &piece);
+    // As PieceStream::feed and finish, on pieces readied by prepare.
     void feed(const TextPiece &piece, QString &out);
     bool finish(QString &out);
 
@@ -62,7 +67,6 @@ private:
     enum class After { Plain, Bytes, StandIns, UrlEscapes };
     enum class Role { Encoded, Copied };
 
-    QStringView prepare(const TextPiece &piece);
     Role hexEncodeRole(char32_t c);
     void noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char32_t c) const;
     void appendBytesOf(char32_t c, QString &out);
@@ -89,6 +93,7 @@ private:
     QString m_raw;
     QByteArray m_bytes;               // decoded bytes not yet written
     QString m_heldEscape;             // an escape an output piece cut
+    std::mutex m_originalsLock;       // prepare adds, feed and finish take
     std::deque<char32_t> m_originals; // the characters behind the stand-ins
     Loss m_codePageLoss;
     Loss m_byteLoss;

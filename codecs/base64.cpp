@@ -1,5 +1,6 @@
 #include "codecs/base64.h"
 
+#include "codecs/codecstream.h"
 #include "codecs/codecutil.h"
 
 #include "text/asciiblock.h"
@@ -38,59 +39,6 @@ void sizeBuffer(QByteArray &buffer, qsizetype size)
 bool isStripped(char16_t u)
 {
     return u == u'\r' || u == u'\n' || u == u'\t' || u == u' ';
-}
-
-// Writes the code page bytes of `text` without the CR, LF, TAB and space that
-// Base64 text may be spread over to `d`; returns how many. Only those four
-// characters have those bytes in the code page, so filtering the bytes is
-// filtering the characters. Byte k is written after character k is read, so
-// `d` may be the text's own storage.
-qsizetype stripInto(QStringView text, uchar *d)
-{
-    const char16_t *src = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < n;) {
-        // Base64 symbols, sixteen at a time: ASCII with no white space.
-        if (i + ascii::block <= n) {
-            const qsizetype plain = ascii::graphicPrefix(src + i);
-            if (plain == ascii::block) {
-                ascii::packBlock(src + i, reinterpret_cast<char *>(d + kept));
-                i += ascii::block;
-                kept += ascii::block;
-                continue;
-            }
-            for (const qsizetype stop = i + plain; i < stop; ++i)
-                d[kept++] = uchar(src[i]);
-        }
-        qsizetype step = 1;
-        uchar b = uchar(src[i]);
-        if (src[i] >= 0x80) {
-            b = ansiCodeAt(text, i, &step);
-            if (step == 1 && QChar::isHighSurrogate(src[i])) {
-                // The white space goes before the text becomes bytes, so a
-                // lone high surrogate and a low one after white space are a pair.
-                qsizetype j = i + 1;
-                while (j < n && isStripped(src[j]))
-                    ++j;
-                if (j < n && QChar::isLowSurrogate(src[j])) {
-                    b = ansiCode(QChar::surrogateToUcs4(src[i], src[j]));
-                    step = j + 1 - i;
-                }
-            }
-        }
-        d[kept] = b; // written always, kept only when it is no white space
-        kept += qsizetype(b != '\r' && b != '\n' && b != '\t' && b != ' ');
-        i += step;
-    }
-    return kept;
-}
-
-QByteArray strippedBytes(const QString &text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    bytes.truncate(stripInto(text, reinterpret_cast<uchar *>(bytes.data())));
-    return bytes;
 }
 
 // Base64 text of n symbols completed with "=" to a multiple of four: m symbols.
@@ -134,15 +82,6 @@ void decodeGroups(const uchar *s, qsizetype m, uchar *d)
         d[3 * k + 1] = uchar(b * 16 + c / 4);
         d[3 * k + 2] = uchar(c * 64 + e);
     }
-}
-
-QByteArray decodedBytes(const QString &text, const DecodeFailureSink &message)
-{
-    QByteArray src = strippedBytes(text);
-    QByteArray dst;
-    if (!src.isEmpty())
-        b64DecodeBytes(std::move(src), dst, message);
-    return dst;
 }
 
 using codec::ShownTable;
@@ -207,31 +146,51 @@ qsizetype encodedLength(qsizetype bytes)
     return (bytes + 2) / 3 * 4;
 }
 
+// Writes the four characters of the three bytes at `t` to `d` in one store.
+void putGroup(const uchar *t, char16_t *d)
+{
+    const uint v = (uint(t[0]) << 16) | (uint(t[1]) << 8) | uint(t[2]);
+    char16_t four[4];
+    std::memcpy(four, b64CharPairs[v >> 12].data(), sizeof(b64CharPairs[0]));
+    std::memcpy(four + 2, b64CharPairs[v & 0xFFF].data(), sizeof(b64CharPairs[0]));
+    std::memcpy(d, four, sizeof four);
+}
+
 // Writes the Base64 text of s[0, n), as the code page characters of its
-// symbols, to `d`: each group of three bytes as two pairs of symbols, the last
-// one or two bytes by encodeGroups. The groups go from the last to the first,
-// so `d` may start where `s` does: a group's four characters (eight bytes)
-// land at or past its own three bytes, never on bytes still to be read.
+// symbols, to `d`: each group of three bytes by putGroup, the last one or two
+// bytes by encodeGroups. The groups go from the last to the first, so `d` may
+// start where `s` does: a group's four characters (eight bytes) land at or
+// past its own three bytes, never on bytes still to be read.
 void writeBase64Text(const uchar *s, qsizetype n, char16_t *d)
 {
     const qsizetype groups = n / 3;
     encodeGroups(s + 3 * groups, n - 3 * groups, b64AlphabetChars.data(), d + 4 * groups);
-    for (qsizetype g = groups - 1; g >= 0; --g) {
-        const uchar *t = s + 3 * g;
-        const uint v = (uint(t[0]) << 16) | (uint(t[1]) << 8) | uint(t[2]);
-        // The group's four characters in one store.
-        char16_t four[4];
-        std::memcpy(four, b64CharPairs[v >> 12].data(), sizeof(b64CharPairs[0]));
-        std::memcpy(four + 2, b64CharPairs[v & 0xFFF].data(), sizeof(b64CharPairs[0]));
-        std::memcpy(d + 4 * g, four, sizeof four);
-    }
+    for (qsizetype g = groups - 1; g >= 0; --g)
+        putGroup(s + 3 * g, d + 4 * g);
 }
 
-QString base64Text(const uchar *s, qsizetype n)
+// What a decoded byte shows as without the escape layer: its code page character.
+const ShownTable &plainBytes()
 {
-    QString out(encodedLength(n), Qt::Uninitialized);
-    writeBase64Text(s, n, reinterpret_cast<char16_t *>(out.data()));
-    return out;
+    static const ShownTable table = [] {
+        ShownTable t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = {{codec::ansiChars()[size_t(b)], 0, 0}, 1};
+        return t;
+    }();
+    return table;
+}
+
+// A slice of a piece goes through the decoder's buffer at a time: it stays in
+// the cache between the steps, and no buffer grows with the text.
+constexpr qsizetype sliceSize = 32768;
+// The symbols held from before: the last group, which may be padded.
+constexpr qsizetype heldSymbols = 4;
+
+// The characters three bytes a group, three characters a byte, show as at most.
+constexpr qsizetype shownRoom(qsizetype groups)
+{
+    return 9 * groups;
 }
 
 } // namespace
@@ -296,67 +255,205 @@ QString b64Encode(const QString &text)
     if (text.isEmpty())
         return {};
     const QByteArray bytes = toAnsi(text);
-    return base64Text(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+    QString out(encodedLength(bytes.size()), Qt::Uninitialized);
+    writeBase64Text(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(),
+                    reinterpret_cast<char16_t *>(out.data()));
+    return out;
 }
 
-QString b64Decode(const QString &text, const DecodeFailureSink &message)
-{
-    return fromAnsi(decodedBytes(text, message));
-}
+Base64DecodeStream::Base64DecodeStream(bool escapeFlag, DecodeFailureSink message)
+    : Base64DecodeStream(&shownBytes(escapeFlag), std::move(message))
+{}
 
-QString b64DecodeEscaped(QString text, bool escapeFlag, const DecodeFailureSink &message)
+Base64DecodeStream::Base64DecodeStream(const void *shown, DecodeFailureSink message)
+    : m_shown(shown ? shown : &plainBytes())
+    , m_message(std::move(message))
+{}
+
+// Sizes the buffer for `room` symbols besides those held; false, after the
+// message, when that fails: the stream then takes no more.
+bool Base64DecodeStream::sizeSymbols(qsizetype room)
 {
-    QByteArray bytes;
-    const uchar *s = nullptr;
-    qsizetype n = 0;
-    if (text.isDetached() && text.size() >= 3) {
-        // The only copy of a text holds its own bytes (one a character, and
-        // room for the three "=" that may complete them) and decodes them
-        // where they stand: no buffer can run out, so nothing to report.
-        auto *b = reinterpret_cast<uchar *>(text.data());
-        const qsizetype kept = stripInto(text, b);
-        const qsizetype m = completedLength(kept);
-        complete(b, kept, m);
-        n = decodedLength(b, m);
-        decodeGroups(b, m, b);
-        s = b;
-    } else {
-        bytes = decodedBytes(text, message);
-        s = reinterpret_cast<const uchar *>(bytes.constData());
-        n = bytes.size();
+    const qsizetype size = heldSymbols + std::min(room, sliceSize);
+    if (m_symbols.size() >= size)
+        return true;
+    try {
+        sizeBuffer(m_symbols, size);
+        return true;
+    } catch (const std::bad_alloc &) {
+        if (m_message)
+            m_message(messageTitle, QStringLiteral("Out of memory."));
+    } catch (const std::exception &e) {
+        if (m_message)
+            m_message(messageTitle, QString::fromLocal8Bit(e.what()));
     }
-    const ShownTable &shown = shownBytes(escapeFlag);
+    m_failed = true;
+    return false;
+}
 
-    // Three characters a byte at most.
-    QString out(3 * n, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    char16_t *dst = begin;
+// Writes the code page bytes of the `n` characters at `src` without the CR,
+// LF, TAB and space that Base64 text may be spread over to `d`; returns how
+// many. Only those four characters have those bytes in the code page, so
+// filtering the bytes is filtering the characters. The white space goes
+// before the text becomes bytes, so a high surrogate and a low one after white
+// space (or in the next piece) are a pair: one "?", as a lone surrogate is.
+qsizetype Base64DecodeStream::strip(const char16_t *src, qsizetype n, uchar *d)
+{
+    const auto &bytes = codec::bmpAnsiBytes();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n;) {
+        // Base64 symbols, sixteen at a time: ASCII with no white space.
+        if (!m_afterHigh && i + ascii::block <= n) {
+            const qsizetype plain = ascii::graphicPrefix(src + i);
+            if (plain == ascii::block) {
+                ascii::packBlock(src + i, reinterpret_cast<char *>(d + kept));
+                i += ascii::block;
+                kept += ascii::block;
+                continue;
+            }
+            for (const qsizetype stop = i + plain; i < stop; ++i)
+                d[kept++] = uchar(src[i]);
+        }
+        const char16_t u = src[i++];
+        if (isStripped(u))
+            continue;
+        if (std::exchange(m_afterHigh, false) && QChar::isLowSurrogate(u))
+            continue; // the pair's "?" is written
+        if (QChar::isSurrogate(u)) {
+            m_afterHigh = QChar::isHighSurrogate(u);
+            d[kept++] = '?';
+            continue;
+        }
+        d[kept++] = bytes[u];
+    }
+    return kept;
+}
+
+char16_t *Base64DecodeStream::show(const uchar *bytes, qsizetype n, char16_t *dst) const
+{
+    const ShownTable &shown = *static_cast<const ShownTable *>(m_shown);
     for (qsizetype i = 0; i < n; ++i)
-        dst = codec::putShown(dst, shown[s[i]]);
-    out.truncate(dst - begin);
+        dst = codec::putShown(dst, shown[bytes[i]]);
+    return dst;
+}
+
+void Base64DecodeStream::feed(QStringView piece, QString &out)
+{
+    const qsizetype n = piece.size();
+    if (m_failed || n == 0 || !sizeSymbols(n))
+        return;
+    const char16_t *src = piece.utf16();
+    auto *s = reinterpret_cast<uchar *>(m_symbols.data());
+    const qsizetype slice = m_symbols.size() - heldSymbols;
+    codec::appendWithin(out, shownRoom((m_held + n) / 4), [&](char16_t *dst) {
+        for (qsizetype i = 0; i < n;) {
+            const qsizetype take = std::min(n - i, slice);
+            const qsizetype k = m_held + strip(src + i, take, s + m_held);
+            i += take;
+            // All groups but the last, which reads its "=" only at the end.
+            const qsizetype groups = k > heldSymbols ? (k - 1) / 4 : 0;
+            decodeGroups(s, 4 * groups, s);
+            dst = show(s, 3 * groups, dst);
+            m_held = k - 4 * groups;
+            std::memmove(s, s + 4 * groups, size_t(m_held));
+        }
+        return dst;
+    });
+}
+
+void Base64DecodeStream::finish(QString &out)
+{
+    // After a failure too: the result is that of the pieces before it.
+    if (m_held == 0)
+        return;
+    auto *s = reinterpret_cast<uchar *>(m_symbols.data());
+    const qsizetype m = completedLength(m_held);
+    complete(s, m_held, m);
+    const qsizetype length = decodedLength(s, m);
+    decodeGroups(s, m, s);
+    m_held = 0;
+    codec::appendHeld<shownRoom(1)>(out, [&](char16_t *dst) { return show(s, length, dst); });
+}
+
+namespace {
+
+// The whole text's result: room for the most it can show, made once.
+QString decodeWhole(Base64DecodeStream &stream, const QString &text)
+{
+    QString out;
+    out.reserve(shownRoom(text.size() / 4 + 1));
+    stream.feed(text, out);
+    stream.finish(out);
     out.squeeze(); // shrinks in place; most bytes show as one character
     return out;
 }
 
-QString b64EncodeEscaped(QString text)
+} // namespace
+
+QString b64Decode(const QString &text, const DecodeFailureSink &message)
 {
-    // The unescaped text goes straight to its code page bytes: an escape's
-    // character has the byte of its two digits. No character gives more than
-    // one byte, so the only copy of a text takes its own bytes, each written
-    // over characters already read.
-    const qsizetype n = text.size();
-    const bool inPlace = text.isDetached();
-    QByteArray own;
-    char *d = inPlace ? reinterpret_cast<char *>(text.data())
-                      : (own = QByteArray(n, Qt::Uninitialized)).data();
-    const char16_t *src = QStringView(text).utf16();
+    Base64DecodeStream stream(nullptr, message);
+    return decodeWhole(stream, text);
+}
+
+QString b64DecodeEscaped(const QString &text, bool escapeFlag, const DecodeFailureSink &message)
+{
+    Base64DecodeStream stream(escapeFlag, message);
+    return decodeWhole(stream, text);
+}
+
+qsizetype Base64EncodeStream::unescapeOne(char16_t c, char *d)
+{
+    qsizetype w = 0;
+    switch (m_held) {
+    case Held::Nothing:
+        break;
+    case Held::Backslash:
+        m_held = Held::Nothing;
+        if (c == u'\\') {
+            d[w++] = '\\';
+            return w;
+        }
+        if (codec::hexValue(c) >= 0) {
+            m_held = Held::BackslashDigit;
+            m_digit = c;
+            return w;
+        }
+        d[w++] = '\\'; // copied, and `c` is read on its own
+        break;
+    case Held::BackslashDigit:
+        m_held = Held::Nothing;
+        if (const int lo = codec::hexValue(c); lo >= 0) {
+            d[w++] = char(codec::hexValue(m_digit) * 16 + lo);
+            return w;
+        }
+        d[w++] = '\\';
+        d[w++] = char(m_digit);
+        break;
+    }
+    // A surrogate pair is one character, one "?" as a lone surrogate is.
+    if (std::exchange(m_afterHigh, false) && QChar::isLowSurrogate(c))
+        return w;
+    if (c == u'\\') {
+        m_held = Held::Backslash;
+    } else if (QChar::isSurrogate(c)) {
+        m_afterHigh = QChar::isHighSurrogate(c);
+        d[w++] = '?';
+    } else {
+        d[w++] = char(codec::bmpAnsiBytes()[c]);
+    }
+    return w;
+}
+
+qsizetype Base64EncodeStream::unescape(const char16_t *src, qsizetype n, char *d)
+{
     const auto &bytes = codec::bmpAnsiBytes();
     qsizetype w = 0;
     qsizetype i = 0;
     while (i < n) {
         // Plain ASCII characters are their own bytes, sixteen at a time; the
         // first other character and what follows it go one at a time.
-        if (i + ascii::block <= n) {
+        if (m_held == Held::Nothing && !m_afterHigh && i + ascii::block <= n) {
             const qsizetype plain = ascii::plainPrefix(src + i, u'\\');
             if (plain == ascii::block) {
                 ascii::packBlock(src + i, d + w);
@@ -376,32 +473,83 @@ QString b64EncodeEscaped(QString text)
             for (const qsizetype stop = i + plain; i < stop; ++i)
                 d[w++] = char(src[i]);
         }
-        if (src[i] == u'\\' && i + 1 < n) {
-            if (src[i + 1] == u'\\') {
-                d[w++] = '\\';
-                i += 2;
-                continue;
-            }
-            if (i + 2 < n) {
-                const int hi = codec::hexValue(src[i + 1]);
-                const int lo = codec::hexValue(src[i + 2]);
-                if (hi >= 0 && lo >= 0) {
-                    d[w++] = char(hi * 16 + lo);
-                    i += 3;
-                    continue;
-                }
-            }
-        }
-        qsizetype step = 1;
-        d[w++] = char(codec::ansiByte(src, n, i, step));
-        i += step;
+        w += unescapeOne(src[i++], d + w);
     }
+    return w;
+}
+
+qsizetype Base64EncodeStream::flush(char *d)
+{
+    qsizetype w = 0;
+    if (m_held != Held::Nothing)
+        d[w++] = '\\';
+    if (m_held == Held::BackslashDigit)
+        d[w++] = char(m_digit);
+    m_held = Held::Nothing;
+    m_afterHigh = false;
+    return w;
+}
+
+void Base64EncodeStream::feed(QStringView piece, QString &out)
+{
+    const qsizetype n = piece.size();
+    if (n == 0)
+        return;
+    // Room for the bytes held, a slice, and the two an escape may give back.
+    const qsizetype size = 4 + std::min(n, sliceSize);
+    if (m_bytes.size() < size)
+        m_bytes.resize(size);
+    auto *b = reinterpret_cast<uchar *>(m_bytes.data());
+    const qsizetype slice = size - 4;
+    const char16_t *src = piece.utf16();
+    codec::appendWithin(out, encodedLength(m_left + n), [&](char16_t *dst) {
+        for (qsizetype i = 0; i < n;) {
+            const qsizetype take = std::min(n - i, slice);
+            const qsizetype k =
+                m_left + unescape(src + i, take, reinterpret_cast<char *>(b + m_left));
+            i += take;
+            const qsizetype groups = k / 3;
+            for (qsizetype g = 0; g < groups; ++g, dst += 4)
+                putGroup(b + 3 * g, dst);
+            m_left = k - 3 * groups;
+            std::memmove(b, b + 3 * groups, size_t(m_left));
+        }
+        return dst;
+    });
+}
+
+void Base64EncodeStream::finish(QString &out)
+{
+    if (m_bytes.size() < 4)
+        m_bytes.resize(4);
+    auto *b = reinterpret_cast<uchar *>(m_bytes.data());
+    const qsizetype k = m_left + flush(reinterpret_cast<char *>(b + m_left));
+    m_left = 0;
+    codec::appendHeld<8>(out, [&](char16_t *dst) { // two groups at most
+        return encodeGroups(b, k, b64AlphabetChars.data(), dst);
+    });
+}
+
+QString b64EncodeEscaped(QString text)
+{
+    Base64EncodeStream stream;
+    if (!text.isDetached()) {
+        QString out;
+        out.reserve(encodedLength(text.size()));
+        stream.feed(text, out);
+        stream.finish(out);
+        out.squeeze(); // escapes make the text shorter than its characters
+        return out;
+    }
+    // The only copy of a text takes its own bytes, each written over
+    // characters already read, and becomes its own Base64: grown (in place
+    // where the heap allows), its bytes still at its start, then written over
+    // from the end.
+    char *const d = reinterpret_cast<char *>(text.data());
+    qsizetype w = stream.unescape(reinterpret_cast<const char16_t *>(d), text.size(), d);
+    w += stream.flush(d + w);
     if (w == 0)
         return {};
-    if (!inPlace)
-        return base64Text(reinterpret_cast<const uchar *>(d), w);
-    // The text becomes its own Base64: grown (in place where the heap
-    // allows), its bytes still at its start, then written over from the end.
     text.reserve(encodedLength(w)); // exactly: a growth step could move the text
     text.resize(encodedLength(w));
     char16_t *out = reinterpret_cast<char16_t *>(text.data());

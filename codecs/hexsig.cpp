@@ -1,11 +1,13 @@
 #include "codecs/hexsig.h"
 
+#include "codecs/codecstream.h"
 #include "codecs/codecutil.h"
 #include "text/codepage.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace vorlix {
 
@@ -52,25 +54,6 @@ bool isLineBreak(char16_t c)
     return c == u'\r' || c == u'\n';
 }
 
-// Writes the brace run `run` lower-cased, without its CR and LF. A run of
-// ASCII is lowered here; any other goes through the shared case mapping, which
-// works per code point (a surrogate pair split by a line break is one again).
-char16_t *putLowerRun(char16_t *dst, const char16_t *run, qsizetype n)
-{
-    if (!isAscii(run, n)) {
-        QString kept(n, Qt::Uninitialized);
-        char16_t *const k = reinterpret_cast<char16_t *>(kept.data());
-        kept.truncate(std::remove_copy_if(run, run + n, k, isLineBreak) - k);
-        const QString lowered = lowerCase(kept);
-        return std::copy_n(QStringView(lowered).utf16(), lowered.size(), dst);
-    }
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!isLineBreak(run[i]))
-            *dst++ = asciiLower(run[i]);
-    }
-    return dst;
-}
-
 char16_t asciiUpper(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
@@ -110,132 +93,279 @@ const ShownTable &shownBytes(bool escapeFlag)
     return escapeFlag ? escaped : plain;
 }
 
-// Writes the plain text of `text` to `dst`, which has room for the longest
-// result (three characters for every two); returns its end. The text is read
-// as upper case without spaces, without making that text: spaces are skipped
-// where they stand, and ASCII is upper-cased as it is read. A text with other
-// characters has been through the shared case mapping already.
-char16_t *decodeHex(QStringView text, bool escapeFlag, char16_t *dst)
+// The longest result of n characters and a digit held from before: three
+// characters for every two, one for every other.
+qsizetype decodedRoom(qsizetype n)
+{
+    return n + n / 2 + 2;
+}
+
+bool endsInHighSurrogate(QStringView s)
+{
+    return !s.isEmpty() && s.back().isHighSurrogate();
+}
+
+} // namespace
+
+HexDecodeStream::HexDecodeStream(bool escapeFlag)
+    : m_escape(escapeFlag)
+{}
+
+void HexDecodeStream::feed(QStringView piece, QString &out)
+{
+    if (m_high == 0 && isAscii(piece.utf16(), piece.size())) {
+        feedUpper(piece, out);
+        return;
+    }
+    // The case mapping goes per code point, so a high surrogate at the end
+    // waits for the unit after it.
+    m_upper.truncate(0);
+    if (m_high != 0)
+        m_upper.append(QChar(m_high));
+    m_upper.append(piece);
+    m_high = 0;
+    if (endsInHighSurrogate(m_upper)) {
+        m_high = m_upper.back().unicode();
+        m_upper.chop(1);
+    }
+    m_upper = upperCase(std::move(m_upper));
+    feedUpper(m_upper, out);
+}
+
+// The text is read as upper case without spaces, without making that text:
+// spaces are skipped where they stand, and ASCII is upper-cased as it is read.
+void HexDecodeStream::feedUpper(QStringView text, QString &out)
 {
     const char16_t *src = text.utf16();
     const qsizetype n = text.size();
-    const ShownTable &shown = shownBytes(escapeFlag);
+    const ShownTable &shown = shownBytes(m_escape);
     const auto nextNonSpace = [src, n](qsizetype k) {
         while (k < n && src[k] == u' ')
             ++k;
         return k;
     };
-    bool inBraces = false;
-    for (qsizetype i = nextNonSpace(0); i < n; i = nextNonSpace(i)) {
-        const char16_t c = asciiUpper(src[i]);
-        if (inBraces) {
-            *dst++ = c;
-            inBraces = c != u'}';
-            ++i;
-            continue;
+    codec::appendWithin(out, decodedRoom(n), [&](char16_t *dst) {
+        qsizetype i = nextNonSpace(0);
+        if (m_digit != 0) {
+            // The first digit of a pair came with an earlier piece.
+            if (i == n)
+                return dst;
+            if (const int low = hexValue(src[i]); low >= 0) {
+                dst = codec::putShown(dst, shown[size_t(hexValue(m_digit)) * 16 + size_t(low)]);
+                i = nextNonSpace(i + 1);
+            } else {
+                *dst++ = m_digit;
+            }
+            m_digit = 0;
         }
-        if (const int high = hexValue(c); high >= 0) {
-            const qsizetype j = nextNonSpace(i + 1);
-            if (const int low = j < n ? hexValue(src[j]) : -1; low >= 0) {
-                // Within the room, since a pair never writes more than three.
-                dst = codec::putShown(dst, shown[size_t(high) * 16 + size_t(low)]);
-                i = j + 1;
+        for (; i < n; i = nextNonSpace(i)) {
+            const char16_t c = asciiUpper(src[i]);
+            if (m_inBraces) {
+                *dst++ = c;
+                m_inBraces = c != u'}';
+                ++i;
                 continue;
             }
+            if (const int high = hexValue(c); high >= 0) {
+                const qsizetype j = nextNonSpace(i + 1);
+                if (j == n) {
+                    m_digit = c; // its pair may come with the next piece
+                    return dst;
+                }
+                if (const int low = hexValue(src[j]); low >= 0) {
+                    dst = codec::putShown(dst, shown[size_t(high) * 16 + size_t(low)]);
+                    i = j + 1;
+                    continue;
+                }
+            }
+            *dst++ = c;
+            m_inBraces = c == u'{';
+            ++i;
         }
-        *dst++ = c;
-        inBraces = c == u'{';
-        ++i;
-    }
-    return dst;
+        return dst;
+    });
 }
 
-} // namespace
+void HexDecodeStream::finish(QString &out)
+{
+    if (m_high != 0) {
+        // A lone surrogate maps to itself.
+        const char16_t high = std::exchange(m_high, 0);
+        feedUpper(QStringView(&high, 1), out);
+    }
+    if (m_digit != 0)
+        out.append(QChar(std::exchange(m_digit, 0)));
+}
 
 QString hexDecode(QString text, bool escapeFlag)
 {
     if (!isAscii(QStringView(text).utf16(), text.size()))
         text = upperCase(std::move(text));
-    const qsizetype n = text.size();
-    QString out(n + n / 2 + 1, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    out.truncate(decodeHex(text, escapeFlag, begin) - begin);
-    out.squeeze(); // shrinks in place; hex text decodes to about half its length
+    HexDecodeStream stream(escapeFlag);
+    QString out;
+    stream.feedUpper(text, out);
+    text = QString(); // the result is about half its length
+    stream.finish(out);
+    out.squeeze(); // shrinks in place
     return out;
+}
+
+char16_t *HexEncodeStream::read(char16_t c, char16_t *dst)
+{
+    const auto &hex = codec::lowerHexPairs();
+    switch (m_held) {
+    case Held::Nothing:
+        break;
+    case Held::Backslash:
+        m_held = Held::Nothing;
+        if (isSignatureByte(c))
+            return codec::putHex(dst, hex, uchar(c));
+        if (c == u'r' || c == u'n' || c == u't')
+            return codec::putHex(dst, hex, c == u'r' ? 13 : c == u'n' ? 10 : 9);
+        if (hexValue(c) >= 0) {
+            m_held = Held::BackslashDigit;
+            m_unit = c;
+            return dst;
+        }
+        *dst++ = u'\\'; // copied, and `c` is read on its own
+        break;
+    case Held::BackslashDigit:
+        m_held = Held::Nothing;
+        if (hexValue(c) >= 0) {
+            *dst++ = asciiLower(m_unit);
+            *dst++ = asciiLower(c);
+            return dst;
+        }
+        *dst++ = u'\\';
+        dst = codec::putHex(dst, hex, uchar(m_unit));
+        break;
+    case Held::High:
+        m_held = Held::Nothing;
+        if (QChar::isLowSurrogate(c))
+            return codec::putHex(dst, hex, ansiCode(QChar::surrogateToUcs4(m_unit, c)));
+        dst = codec::putHex(dst, hex, ansiCode(char32_t(m_unit)));
+        break;
+    }
+    if (c == u'{') {
+        *dst++ = c;
+        m_inBraces = true;
+    } else if (c == u'\\') {
+        m_held = Held::Backslash;
+    } else if (isSignatureSyntax(c)) {
+        *dst++ = c;
+    } else if (c < 0x80) { // ASCII is itself in the code page
+        dst = codec::putHex(dst, hex, uchar(c));
+    } else if (QChar::isHighSurrogate(c)) {
+        m_held = Held::High;
+        m_unit = c;
+    } else {
+        dst = codec::putHex(dst, hex, ansiCode(char32_t(c)));
+    }
+    return dst;
+}
+
+// Writes the brace run from `i` up to and including its "}" (or to the end of
+// the piece) lower-cased, without its CR and LF. A run of ASCII is lowered
+// here; any other goes through the shared case mapping, which works per code
+// point (a surrogate pair split by a line break or a cut is one again).
+char16_t *HexEncodeStream::braceRun(const char16_t *src, qsizetype n, qsizetype &i, char16_t *dst)
+{
+    const char16_t *close = std::find(src + i, src + n, u'}');
+    const qsizetype end = close == src + n ? n : close - src + 1;
+    const char16_t *run = src + i;
+    const qsizetype size = end - i;
+    i = end;
+    m_inBraces = close == src + n;
+    if (m_braceHigh == 0 && isAscii(run, size)) {
+        for (qsizetype k = 0; k < size; ++k) {
+            if (!isLineBreak(run[k]))
+                *dst++ = asciiLower(run[k]);
+        }
+        return dst;
+    }
+    m_lower.truncate(0);
+    if (m_braceHigh != 0)
+        m_lower.append(QChar(m_braceHigh));
+    m_braceHigh = 0;
+    for (qsizetype k = 0; k < size; ++k) {
+        if (!isLineBreak(run[k]))
+            m_lower.append(QChar(run[k]));
+    }
+    if (m_inBraces && endsInHighSurrogate(m_lower)) {
+        m_braceHigh = m_lower.back().unicode();
+        m_lower.chop(1);
+    }
+    m_lower = lowerCase(std::move(m_lower));
+    return std::copy_n(QStringView(m_lower).utf16(), m_lower.size(), dst);
+}
+
+char16_t *HexEncodeStream::run(const char16_t *src, qsizetype n, char16_t *dst)
+{
+    const auto &hex = codec::lowerHexPairs();
+    qsizetype i = 0;
+    while (i < n) {
+        if (m_inBraces) {
+            dst = braceRun(src, n, i, dst);
+            continue;
+        }
+        const char16_t c = src[i++];
+        // The text is read without CR and LF: an escape or a surrogate pair
+        // that line breaks split is one.
+        if (isLineBreak(c))
+            continue;
+        // Plain ASCII, the usual case, straight to its digits.
+        if (m_held == Held::Nothing && c < 0x80 && !isSignatureByte(c)) {
+            dst = codec::putHex(dst, hex, uchar(c));
+            continue;
+        }
+        dst = read(c, dst);
+    }
+    return dst;
+}
+
+char16_t *HexEncodeStream::flush(char16_t *dst)
+{
+    const auto &hex = codec::lowerHexPairs();
+    switch (std::exchange(m_held, Held::Nothing)) {
+    case Held::Nothing:
+        break;
+    case Held::Backslash:
+        *dst++ = u'\\';
+        break;
+    case Held::BackslashDigit:
+        *dst++ = u'\\';
+        dst = codec::putHex(dst, hex, uchar(m_unit));
+        break;
+    case Held::High:
+        dst = codec::putHex(dst, hex, ansiCode(char32_t(m_unit)));
+        break;
+    }
+    if (m_braceHigh != 0)
+        *dst++ = std::exchange(m_braceHigh, 0); // a lone surrogate lowers to itself
+    return dst;
+}
+
+// Two digits a character at most (the case mapping keeps lengths), and what
+// is held: a backslash and a digit, or a surrogate.
+constexpr qsizetype encodeHeldRoom = 4;
+
+void HexEncodeStream::feed(QStringView piece, QString &out)
+{
+    codec::appendWithin(out, 2 * piece.size() + encodeHeldRoom,
+                        [&](char16_t *dst) { return run(piece.utf16(), piece.size(), dst); });
+}
+
+void HexEncodeStream::finish(QString &out)
+{
+    codec::appendHeld<encodeHeldRoom>(out, [&](char16_t *dst) { return flush(dst); });
 }
 
 QString hexEncode(const QString &text)
 {
-    // The encoder reads the text without CR and LF. They are skipped where
-    // they stand instead of being removed first: `next` moves to the next
-    // character that is kept, so an escape or a surrogate pair that a line
-    // break splits is read as one.
-    const char16_t *src = QStringView(text).utf16();
-    const qsizetype n = text.size();
-    const auto next = [src, n](qsizetype k) {
-        while (k < n && isLineBreak(src[k]))
-            ++k;
-        return k;
-    };
-    const auto &hex = codec::lowerHexPairs();
-
-    // Two digits per character is the longest output; escapes, brace runs and
-    // line breaks give less, so the text is cut to what was written.
-    QString out(2 * n, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    char16_t *dst = begin;
-    qsizetype i = next(0);
-    while (i < n) {
-        const char16_t c = src[i];
-        if (c == u'{') {
-            // A run up to and including the next "}", or to the end.
-            const char16_t *close = std::find(src + i + 1, src + n, u'}');
-            const qsizetype end = close == src + n ? n : close - src + 1;
-            dst = putLowerRun(dst, src + i, end - i);
-            i = next(end);
-            continue;
-        }
-        if (c == u'\\') {
-            const qsizetype j = next(i + 1);
-            const char16_t d = j < n ? src[j] : 0;
-            if (j < n && isSignatureByte(d)) {
-                dst = codec::putHex(dst, hex, uchar(d));
-                i = next(j + 1);
-                continue;
-            }
-            if (d == u'r' || d == u'n' || d == u't') {
-                dst = codec::putHex(dst, hex, d == u'r' ? 13 : d == u'n' ? 10 : 9);
-                i = next(j + 1);
-                continue;
-            }
-            const qsizetype k = j < n ? next(j + 1) : n;
-            if (k < n && hexValue(d) >= 0 && hexValue(src[k]) >= 0) {
-                *dst++ = asciiLower(d);
-                *dst++ = asciiLower(src[k]);
-                i = next(k + 1);
-                continue;
-            }
-        }
-        if (isSignatureSyntax(c)) {
-            *dst++ = c;
-            i = next(i + 1);
-            continue;
-        }
-        if (c < 0x80) { // ASCII is itself in the code page
-            dst = codec::putHex(dst, hex, uchar(c));
-            i = next(i + 1);
-            continue;
-        }
-        const qsizetype j = next(i + 1);
-        if (QChar::isHighSurrogate(c) && j < n && QChar::isLowSurrogate(src[j])) {
-            dst = codec::putHex(dst, hex, ansiCode(QChar::surrogateToUcs4(c, src[j])));
-            i = next(j + 1);
-        } else {
-            dst = codec::putHex(dst, hex, ansiCode(char32_t(c)));
-            i = j;
-        }
-    }
-    out.truncate(dst - begin);
+    HexEncodeStream stream;
+    QString out;
+    stream.feed(text, out);
+    stream.finish(out);
     return out;
 }
 

@@ -1,8 +1,7 @@
 #include "codecs/urlhex.h"
 
+#include "codecs/codecstream.h"
 #include "codecs/codecutil.h"
-
-#include "text/codepage.h"
 
 #include <algorithm>
 
@@ -39,70 +38,160 @@ bool isEscaped(char16_t c)
     }
 }
 
-// Removes every CR LF pair from the `size` characters at `p`; returns the new size.
-qsizetype withoutCrLf(char16_t *p, qsizetype size)
+bool isMark(char16_t c)
 {
-    qsizetype w = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (p[i] == u'\r' && i + 1 < size && p[i + 1] == u'\n')
-            ++i;
-        else
-            p[w++] = p[i];
-    }
-    return w;
+    return c == u'=' || c == u'%';
 }
+
+// The byte of an escape's two digits, or -1.
+qsizetype escapeValue(char16_t high, char16_t low)
+{
+    const int h = codec::hexValue(high);
+    const int l = codec::hexValue(low);
+    return h >= 0 && l >= 0 ? h * 16 + l : -1;
+}
+
+// Three characters held at most: a mark, its first digit and a CR.
+constexpr qsizetype heldRoom = 3;
 
 } // namespace
 
-QString urlHexDecode(QString text)
+char16_t *UrlHexDecodeStream::unescape(char16_t c, char16_t *dst)
 {
-    // Both steps in place: removing CR LF pairs (left to right, so CR CR LF LF
-    // keeps one pair), then decoding, which writes one character for three.
-    char16_t *const p = reinterpret_cast<char16_t *>(text.data());
-    const qsizetype n = withoutCrLf(p, text.size());
-    const auto &chars = codec::ansiChars();
-    qsizetype w = 0;
+    if (m_mark != 0) {
+        if (m_digit == 0 && codec::hexValue(c) >= 0) {
+            m_digit = c;
+            return dst;
+        }
+        if (const qsizetype value = m_digit != 0 ? escapeValue(m_digit, c) : -1; value >= 0) {
+            *dst++ = codec::ansiChars()[size_t(value)];
+            m_mark = m_digit = 0;
+            return dst;
+        }
+        // No escape: the mark and its digit are text, and `c` is read afresh.
+        *dst++ = m_mark;
+        if (m_digit != 0)
+            *dst++ = m_digit;
+        m_mark = m_digit = 0;
+    }
+    if (isMark(c))
+        m_mark = c;
+    else
+        *dst++ = c;
+    return dst;
+}
+
+char16_t *UrlHexDecodeStream::run(const char16_t *src, qsizetype n, char16_t *dst)
+{
     qsizetype i = 0;
     while (i < n) {
-        const char16_t c = p[i];
-        if ((c == u'=' || c == u'%') && i + 2 < n) {
-            const int high = codec::hexValue(p[i + 1]);
-            const int low = codec::hexValue(p[i + 2]);
-            if (high >= 0 && low >= 0) {
-                p[w++] = chars[size_t(high) * 16 + size_t(low)];
-                i += 3;
-                continue;
+        // Plain text and escapes whose digits follow at once, the usual
+        // case, while nothing is held.
+        if (!m_cr && m_mark == 0) {
+            for (; i < n && src[i] != u'\r'; ++i) {
+                if (!isMark(src[i])) {
+                    *dst++ = src[i];
+                    continue;
+                }
+                const qsizetype value = i + 2 < n ? escapeValue(src[i + 1], src[i + 2]) : -1;
+                if (value < 0)
+                    break;
+                *dst++ = codec::ansiChars()[size_t(value)];
+                i += 2;
             }
+            if (i == n)
+                break;
         }
-        p[w++] = c;
-        ++i;
+        const char16_t c = src[i++];
+        if (m_cr) {
+            // CR LF pairs go before escapes are read, left to right.
+            m_cr = false;
+            if (c == u'\n')
+                continue;
+            dst = unescape(u'\r', dst);
+        }
+        if (c == u'\r')
+            m_cr = true;
+        else
+            dst = unescape(c, dst);
     }
-    text.truncate(w);
+    return dst;
+}
+
+char16_t *UrlHexDecodeStream::flush(char16_t *dst)
+{
+    if (m_cr) {
+        m_cr = false;
+        dst = unescape(u'\r', dst);
+    }
+    if (m_mark != 0)
+        *dst++ = m_mark;
+    if (m_digit != 0)
+        *dst++ = m_digit;
+    m_mark = m_digit = 0;
+    return dst;
+}
+
+void UrlHexDecodeStream::feed(QStringView piece, QString &out)
+{
+    codec::appendWithin(out, piece.size() + heldRoom,
+                        [&](char16_t *dst) { return run(piece.utf16(), piece.size(), dst); });
+}
+
+void UrlHexDecodeStream::finish(QString &out)
+{
+    codec::appendHeld<heldRoom>(out, [&](char16_t *dst) { return flush(dst); });
+}
+
+QString urlHexDecode(QString text)
+{
+    // In place: the result is never longer than what it has read.
+    UrlHexDecodeStream stream;
+    char16_t *const p = reinterpret_cast<char16_t *>(text.data());
+    text.truncate(stream.flush(stream.run(p, text.size(), p)) - p);
     text.squeeze();
     return text;
 }
 
+void UrlHexEncodeStream::feed(QStringView piece, QString &out)
+{
+    if (piece.isEmpty())
+        return;
+    if (m_mark == 0) {
+        const bool percent = piece.front() == u'%';
+        m_mark = percent ? u'%' : u'=';
+        piece = piece.sliced(percent ? 1 : 0);
+    }
+    const char16_t *src = piece.utf16();
+    const qsizetype n = piece.size();
+    const auto &hex = codec::upperHexPairs();
+    const qsizetype escapes = std::count_if(src, src + n, isEscaped);
+    const char16_t mark = m_mark;
+    codec::appendWithin(out, n + 2 * escapes, [&](char16_t *dst) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = src[i];
+            if (isEscaped(c)) {
+                *dst++ = mark;
+                dst = codec::putHex(dst, hex, uchar(c));
+            } else {
+                *dst++ = c;
+            }
+        }
+        return dst;
+    });
+}
+
+void UrlHexEncodeStream::finish(QString &out)
+{
+    (void)out; // every character is written when it arrives
+}
+
 QString urlHexEncode(const QString &text)
 {
-    const bool percent = text.startsWith(u'%');
-    const char16_t mark = percent ? u'%' : u'=';
-    const QStringView plain = QStringView(text).sliced(percent ? 1 : 0);
-    const char16_t *src = plain.utf16();
-    const qsizetype n = plain.size();
-    const auto &hex = codec::upperHexPairs();
-
-    const qsizetype escapes = std::count_if(src, src + n, isEscaped);
-    QString out(n + 2 * escapes, Qt::Uninitialized);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = src[i];
-        if (isEscaped(c)) {
-            *dst++ = mark;
-            dst = codec::putHex(dst, hex, uchar(c));
-        } else {
-            *dst++ = c;
-        }
-    }
+    UrlHexEncodeStream stream;
+    QString out;
+    stream.feed(text, out);
+    stream.finish(out);
     return out;
 }
 

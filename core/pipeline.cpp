@@ -74,6 +74,10 @@ struct ReadSide
     std::shared_ptr<TextReader> reader;
     PieceQueue<TextPiece> pieces;
     std::exception_ptr failure;
+    // Once the call has returned, the caller's prepare step is gone: a
+    // reading thread left behind must not run it any more.
+    std::mutex prepareLock;
+    bool callReturned = false;
 };
 
 } // namespace
@@ -82,10 +86,17 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
 {
     auto side = std::make_shared<ReadSide>();
     side->reader = std::move(reader);
-    std::thread readThread([side] {
+    // A copy: the reading thread may outlive the call.
+    std::thread readThread([side, prepare = steps.prepare] {
         try {
             TextPiece piece;
             while (side->reader->next(piece)) {
+                if (prepare) {
+                    const std::lock_guard lock(side->prepareLock);
+                    if (side->callReturned)
+                        return;
+                    prepare(piece);
+                }
                 if (!side->pieces.push(std::move(piece)))
                     return;
                 piece = TextPiece();
@@ -123,10 +134,13 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
         side->pieces.abandon();
         results.abandon();
         writeThread.join();
-        if (readerDone)
+        if (readerDone) {
             readThread.join();
-        else
-            readThread.detach();
+            return;
+        }
+        const std::lock_guard lock(side->prepareLock);
+        side->callReturned = true;
+        readThread.detach();
     };
 
     bool ok = true;

@@ -15,6 +15,8 @@ namespace vorlix {
 
 struct PipelineSteps
 {
+    // Readies each piece as it is read, on the reading thread (optional).
+    std::function<void(TextPiece &piece)> prepare;
     // Converts the next piece, appending its result to `out`.
     std::function<void(const TextPiece &piece, QString &out)> feed;
     // Ends the input, appending the rest of the result; false when there is

@@ -31,11 +31,6 @@ template <auto f> RouteResult escaped(RouteArgs &&a)
     return {f(std::move(a.input), a.escape), std::nullopt};
 }
 
-RouteResult base64Decode(RouteArgs &&a)
-{
-    return {b64DecodeEscaped(std::move(a.input), a.escape, a.message), std::nullopt};
-}
-
 // Compare converts nothing: the output pane gets its own text back. Its input
 // is the whole upper pane when decoding, the whole lower one when encoding.
 RouteResult compareDecode(RouteArgs &&a)
@@ -59,6 +54,11 @@ template <typename S> std::unique_ptr<PieceStream> escapedStream(bool escape, co
     return makeStream<S>(escape);
 }
 
+std::unique_ptr<PieceStream> base64DecodeStream(bool escape, const MessageSink &message)
+{
+    return makeStream<Base64DecodeStream>(escape, message);
+}
+
 template <CaseStream::Mapping m> std::unique_ptr<PieceStream> caseStream(bool, const MessageSink &)
 {
     return makeStream<CaseStream>(m);
@@ -68,14 +68,16 @@ constexpr auto T = DecodeInput::Trimmed;
 constexpr auto U = DecodeInput::Whole;
 
 const std::array<Route, 16> table = {{
-    {Format::Hex, "hex", "Hex (ClamAV)", false, T, escaped<hexDecode>, plain<hexEncode>},
-    {Format::UrlHex, "urlhex", "URL-Hex (=AB, %AB)", false, T, plain<urlHexDecode>,
-     plain<urlHexEncode>},
-    {Format::Html, "html", "HTML-Entities (&#123;)", false, T, plain<htmlDecode>,
-     plain<htmlEncode>},
+    {Format::Hex, "hex", "Hex (ClamAV)", false, T, escapedStream<HexDecodeStream>,
+     stream<HexEncodeStream>},
+    {Format::UrlHex, "urlhex", "URL-Hex (=AB, %AB)", false, T, stream<UrlHexDecodeStream>,
+     stream<UrlHexEncodeStream>},
+    {Format::Html, "html", "HTML-Entities (&#123;)", false, T, stream<HtmlDecodeStream>,
+     stream<HtmlEncodeStream>},
     {Format::SumCompare, "sumcompare", "*sum compare", true, T, plain<chksum>, nullptr},
     {Format::Md5, "md5", "Text md5sum", true, U, stream<TextMd5Stream>, nullptr},
-    {Format::Base64, "base64", "Base64 / UUE", false, T, base64Decode, plain<b64EncodeEscaped>},
+    {Format::Base64, "base64", "Base64 / UUE", false, T, base64DecodeStream,
+     stream<Base64EncodeStream>},
     {Format::Count, "count", "Text Count", true, U, stream<CountStream>, nullptr},
     {Format::Compare, "compare", "Text Compare", false, U, compareDecode, compareEncode},
     {Format::Uniq, "uniq", "Text Sort+Unique Lines", true, T, plain<uniqText>, nullptr},
@@ -87,7 +89,8 @@ const std::array<Route, 16> table = {{
     {Format::Trim, "trim", "Text Trim Spaces", true, U, escapedStream<TrimStream>, nullptr},
     {Format::Reverse, "reverse", "Text Reverse", false, T, escaped<reverseText>,
      escaped<reverseText>},
-    {Format::RegHex, "reghex", "Regedit Hex", false, T, plain<regHexDecode>, plain<regHexEncode>},
+    {Format::RegHex, "reghex", "Regedit Hex", false, T, stream<RegHexDecodeStream>,
+     stream<RegHexEncodeStream>},
     {Format::Lines2Tab, "lines2tab", "Lines to Tab", true, T, stream<LinesToTabStream>, nullptr},
 }};
 

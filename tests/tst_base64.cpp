@@ -3,6 +3,7 @@
 #include "codecs/base64.h"
 #include "core/routes.h"
 
+#include "streamsplit.h"
 #include "testutil.h"
 
 #include <QAbstractButton>
@@ -14,8 +15,10 @@
 #include <QTimer>
 
 #include <new>
+#include <string_view>
 
 using namespace vorlix;
+using namespace std::literals;
 using vorlix::test::visible;
 
 namespace {
@@ -23,6 +26,12 @@ namespace {
 QString utf16(const char16_t *s, qsizetype n)
 {
     return QString::fromUtf16(s, n);
+}
+
+// Units as they stand, NUL and lone surrogates included.
+QString units(std::u16string_view s)
+{
+    return QString::fromUtf16(s.data(), qsizetype(s.size()));
 }
 
 // Bytes biased towards what the escape layer must keep apart: backslashes,
@@ -68,9 +77,15 @@ private Q_SLOTS:
     void decodeEscapedShowsNoRawControl();
     void escapedDecodeReencodes();
     void whitespaceIsIgnoredAnywhere();
+    void decodeInPieces_data();
+    void decodeInPieces();
+    void encodeInPieces_data();
+    void encodeInPieces();
+    void longTextsInPieces();
     void otherAlphabet();
     void failedDecodeShowsMessage_data();
     void failedDecodeShowsMessage();
+    void failedStreamShowsMessageOnce();
     void failedDecodeInWindow();
     void failedDecodeShowsRealMessageBox();
     void cliRoutes_data();
@@ -311,6 +326,80 @@ void Base64Test::otherAlphabet()
     QCOMPARE(b64DecodeEscaped(QStringLiteral("+/8="), true, {}), QStringLiteral("\\00\\0F"));
 }
 
+void Base64Test::decodeInPieces_data()
+{
+    QTest::addColumn<QString>("base64");
+    QTest::newRow("groups") << units(u"QUJDREVG");
+    QTest::newRow("padded last group") << units(u"QUJDQQ==");
+    QTest::newRow("= inside counts as 0") << units(u"QQ==QQ==");
+    QTest::newRow("short last group") << units(u"QUJDREU");
+    QTest::newRow("single symbol") << units(u"Q");
+    QTest::newRow("padding only") << units(u"====");
+    QTest::newRow("white space inside a group") << units(u"Q Q\r\n= =\t");
+    QTest::newRow("only white space") << units(u" \r\n\t");
+    QTest::newRow("CR run") << units(u"\r\r\rQUJD\r\r");
+    QTest::newRow("escaped bytes") << units(u"XA==AAEKDQk=");
+    QTest::newRow("surrogate pair is one symbol") << units(u"QQ\xD83D\xDE00=");
+    QTest::newRow("pair apart across white space") << units(u"QQ\xD83D \r\n\xDE00=");
+    QTest::newRow("lone surrogates") << units(u"\xDE00QQ\xD83D\xD83D=");
+    QTest::newRow("NUL and other characters") << units(u"Zm9v!\0\u20ac"sv);
+    QTest::newRow("sixteen symbols and more")
+        << units(u"QUJDREVGR0hJSktMTU5PUFFS U1RVVldYWVo=\r\nYWJj");
+}
+
+// A text fed in pieces, wherever it is cut, gives what it gives whole.
+void Base64Test::decodeInPieces()
+{
+    QFETCH(QString, base64);
+    for (bool escape : {true, false}) {
+        const QString whole = b64DecodeEscaped(base64, escape, {});
+        if (!test::everySplitGives([escape] { return Base64DecodeStream(escape, {}); }, base64,
+                                   whole))
+            return;
+    }
+}
+
+void Base64Test::encodeInPieces_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("groups and a rest") << units(u"ABCDEFG");
+    QTest::newRow("escapes") << units(u"\\\\\\41\\0d\\t");
+    QTest::newRow("escapes cut short") << units(u"\\4g\\4");
+    QTest::newRow("backslash run") << units(u"\\\\\\41a\\");
+    QTest::newRow("surrogate pair is one ?") << units(u"a\xD83D\xDE00"
+                                                      "b");
+    QTest::newRow("lone surrogates") << units(u"\xD83D\\41\xDE00\xD83D");
+    QTest::newRow("backslash before a pair") << units(u"\\\xD83D\xDE00");
+    QTest::newRow("NUL, CR run, code page") << units(u"\0\r\r\r\u20ac\u4e2d"sv);
+    QTest::newRow("sixteen characters and more") << units(u"Plain text, more than\\5C sixteen.");
+}
+
+void Base64Test::encodeInPieces()
+{
+    QFETCH(QString, plain);
+    test::everySplitGives([] { return Base64EncodeStream(); }, plain, b64EncodeEscaped(plain));
+}
+
+// Texts longer than the streams' slices, in random pieces from one unit up,
+// against the same texts whole.
+void Base64Test::longTextsInPieces()
+{
+    QRandomGenerator rng(0x5EED0064);
+    const QString alphabet = units(u"QUJDabc+/= \r\n\t\\41\xD83D\xDE00\u20ac");
+    for (int round = 0; round < 6; ++round) {
+        const QString text = vorlix::test::randomText(rng, alphabet, 200000);
+        QList<qsizetype> cuts;
+        for (qsizetype at = 0; at < text.size(); at += 1 + rng.bounded(round < 3 ? 50000 : 40))
+            if (at > 0)
+                cuts.append(at);
+        const QString decoded = b64DecodeEscaped(text, true, {});
+        QCOMPARE(test::fedInPieces([] { return Base64DecodeStream(true, {}); }, text, cuts),
+                 decoded);
+        QCOMPARE(test::fedInPieces([] { return Base64EncodeStream(); }, text, cuts),
+                 b64EncodeEscaped(text));
+    }
+}
+
 void Base64Test::failedDecodeShowsMessage_data()
 {
     QTest::addColumn<QString>("base64");
@@ -331,6 +420,12 @@ void Base64Test::failedDecodeShowsMessage()
         if (calls++ == failingBuffer)
             throw std::bad_alloc();
     });
+    QByteArray dst("old");
+    b64DecodeBytes(base64.toLatin1(), dst, {});
+    QCOMPARE(dst, QByteArray());
+
+    // The text converter sizes one buffer.
+    calls = failingBuffer = 0;
     Messages messages;
     QString plain = QStringLiteral("unchanged");
     try {
@@ -343,15 +438,28 @@ void Base64Test::failedDecodeShowsMessage()
     QCOMPARE(messages.shown.first().first, QStringLiteral("Vorlix"));
     QCOMPARE(messages.shown.first().second, QStringLiteral("Out of memory."));
 
-    QByteArray dst("old");
-    calls = 0;
-    b64DecodeBytes(base64.toLatin1(), dst, {});
-    QCOMPARE(dst, QByteArray());
-
     b64SetAllocHook({});
     messages.shown.clear();
     QVERIFY(!b64DecodeEscaped(base64, true, messages.sink()).isEmpty());
     QVERIFY(messages.shown.isEmpty());
+}
+
+// A stream whose buffer cannot grow for a later, larger piece: what was
+// decoded before stands, the message comes once, and nothing follows.
+void Base64Test::failedStreamShowsMessageOnce()
+{
+    Messages messages;
+    Base64DecodeStream stream(true, messages.sink());
+    QString out;
+    stream.feed(u"QUJD", out);
+    b64SetAllocHook([](qsizetype) { throw std::bad_alloc(); });
+    const QString more = QString(4000, QChar(u'Q'));
+    stream.feed(more, out);
+    stream.feed(more, out);
+    stream.finish(out);
+    QCOMPARE(out, QStringLiteral("ABC"));
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().second, QStringLiteral("Out of memory."));
 }
 
 // The window shows the message through its seam and writes what was decoded.

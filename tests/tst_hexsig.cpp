@@ -2,12 +2,26 @@
 #include "text/codepage.h"
 #include "text/stringkit.h"
 
+#include "streamsplit.h"
 #include "testutil.h"
 
 #include <QTest>
 
+#include <string_view>
+
 using namespace vorlix;
+using namespace std::literals;
 using vorlix::test::visible;
+
+namespace {
+
+// Units as they stand, NUL and lone surrogates included.
+QString units(std::u16string_view s)
+{
+    return QString::fromUtf16(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
 
 class HexSigTest : public test::WarningsFail
 {
@@ -22,6 +36,10 @@ private Q_SLOTS:
     void randomPairsRoundTrip();
     void encoderDropsLineBreaksFirst();
     void decoderDropsSpacesFirst();
+    void decodeInPieces_data();
+    void decodeInPieces();
+    void encodeInPieces_data();
+    void encodeInPieces();
     void cliRoutes_data();
     void cliRoutes();
 };
@@ -237,6 +255,70 @@ void HexSigTest::cliRoutes_data()
 void HexSigTest::cliRoutes()
 {
     vorlix::test::verifyCliRow();
+}
+
+void HexSigTest::decodeInPieces_data()
+{
+    QTest::addColumn<QString>("hex");
+    QTest::newRow("pair") << units(u"41");
+    QTest::newRow("spaces and a line break between the digits") << units(u"4  \r\n1 42");
+    QTest::newRow("spaces between the digits") << units(u"4   1");
+    QTest::newRow("brace run with spaces, then a pair") << units(u"{ ab 4 }41");
+    QTest::newRow("brace run open at the end") << units(u"4{abc 4");
+    QTest::newRow("odd digits") << units(u"414");
+    QTest::newRow("escaped bytes") << units(u"2a0d0a09005c");
+    QTest::newRow("CR run") << units(u"\r\r\r41\r");
+    QTest::newRow("NUL") << units(u"\0"sv
+                                  "41\0");
+    QTest::newRow("surrogate pair") << units(u"\xD83D\xDE00"
+                                             "41");
+    QTest::newRow("pair upper-cased") << units(u"\xD801\xDC28"
+                                               "4a");
+    QTest::newRow("halves apart are not upper-cased") << units(u"\xD801 \xDC28");
+    QTest::newRow("lone high surrogate") << units(u"4\xD800"
+                                                  "1");
+    QTest::newRow("lone low surrogate") << units(u"\xDC00"
+                                                 "4 1");
+    QTest::newRow("beyond ASCII upper-cased") << units(u"\u00e4e\u01314b");
+}
+
+// A text fed in pieces, wherever it is cut, gives what it gives whole.
+void HexSigTest::decodeInPieces()
+{
+    QFETCH(QString, hex);
+    for (bool escape : {true, false}) {
+        const QString whole = hexDecode(hex, escape);
+        if (!test::everySplitGives([escape] { return HexDecodeStream(escape); }, hex, whole))
+            return;
+    }
+}
+
+void HexSigTest::encodeInPieces_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("letter escapes") << units(u"\\r\\n\\t\\R");
+    QTest::newRow("escape split by line breaks") << units(u"\\\r\n4\r\n1");
+    QTest::newRow("signature escapes") << units(u"\\{\\}\\\\\\*");
+    QTest::newRow("hex escape cut short") << units(u"\\4g\\4");
+    QTest::newRow("lone backslash at the end") << units(u"a\\");
+    QTest::newRow("brace run with line breaks") << units(u"{A\r\nB}C{D");
+    QTest::newRow("brace run beyond ASCII") << units(u"{\u00c4\u0130}\u00c4");
+    QTest::newRow("pair in braces split by CR LF") << units(u"{\xD801\r\n\xDC00}");
+    QTest::newRow("high surrogate ends a brace run") << units(u"{a\xD801");
+    QTest::newRow("surrogate pair") << units(u"a\xD83D\xDE00");
+    QTest::newRow("pair split by CR LF") << units(u"\xD83D\r\n\xDE00");
+    QTest::newRow("lone surrogates") << units(u"\xDC00\xD800"
+                                              "a");
+    QTest::newRow("backslash before a pair") << units(u"\\\xD83D\xDE00");
+    QTest::newRow("CR run") << units(u"\r\r\r\n");
+    QTest::newRow("NUL") << units(u"\0\\00"sv);
+    QTest::newRow("signature syntax") << units(u"}?*()|");
+}
+
+void HexSigTest::encodeInPieces()
+{
+    QFETCH(QString, plain);
+    test::everySplitGives([] { return HexEncodeStream(); }, plain, hexEncode(plain));
 }
 
 QTEST_GUILESS_MAIN(HexSigTest)

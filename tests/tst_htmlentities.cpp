@@ -1,12 +1,26 @@
 #include "codecs/htmlentities.h"
 #include "text/codepage.h"
 
+#include "streamsplit.h"
 #include "testutil.h"
 
 #include <QTest>
 
+#include <string_view>
+
 using namespace vorlix;
+using namespace std::literals;
 using vorlix::test::visible;
+
+namespace {
+
+// Units as they stand, NUL and lone surrogates included.
+QString units(std::u16string_view s)
+{
+    return QString::fromUtf16(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
 
 class HtmlEntitiesTest : public test::WarningsFail
 {
@@ -22,6 +36,10 @@ private Q_SLOTS:
     void everyCharacterComesBack();
     void encode_data();
     void encode();
+    void decodeInPieces_data();
+    void decodeInPieces();
+    void encodeInPieces_data();
+    void encodeInPieces();
     void cliRoutes_data();
     void cliRoutes();
 };
@@ -241,6 +259,48 @@ void HtmlEntitiesTest::cliRoutes_data()
 void HtmlEntitiesTest::cliRoutes()
 {
     vorlix::test::verifyCliRow();
+}
+
+void HtmlEntitiesTest::decodeInPieces_data()
+{
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("code page reference") << units(u"&#65;&#128;");
+    QTest::newRow("ampersand before a reference") << units(u"&&#65;");
+    QTest::newRow("decoded text not read again") << units(u"&#38;#65;");
+    QTest::newRow("leading zero") << units(u"&#065;");
+    QTest::newRow("seven digits") << units(u"&#1234567;");
+    QTest::newRow("eight digits") << units(u"&#12345678;");
+    QTest::newRow("astral reference") << units(u"&#128512;");
+    QTest::newRow("surrogate and out of range") << units(u"&#55357;&#1114112;");
+    QTest::newRow("cut-off references at the end") << units(u"&#6&#&");
+    QTest::newRow("not decimal") << units(u"&#x41;&#;&amp;");
+    QTest::newRow("below 32") << units(u"&#10;&#31;");
+    QTest::newRow("NUL, CR run, lone surrogate") << units(u"\0\r\r&#32;\xD800"sv);
+}
+
+// A text fed in pieces, wherever it is cut, gives what it gives whole.
+void HtmlEntitiesTest::decodeInPieces()
+{
+    QFETCH(QString, encoded);
+    test::everySplitGives([] { return HtmlDecodeStream(); }, encoded, htmlDecode(encoded));
+}
+
+void HtmlEntitiesTest::encodeInPieces_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("letters and a line break") << units(u"A \r\n");
+    QTest::newRow("surrogate pair") << units(u"a\xD83D\xDE00"
+                                             "b");
+    QTest::newRow("high surrogate at the end") << units(u"a\xD83D");
+    QTest::newRow("lone surrogates") << units(u"\xD83D"
+                                              "a\xDE00\xD83D\xD83D");
+    QTest::newRow("NUL and beyond the code page") << units(u"\0\u20ac\uffff"sv);
+}
+
+void HtmlEntitiesTest::encodeInPieces()
+{
+    QFETCH(QString, plain);
+    test::everySplitGives([] { return HtmlEncodeStream(); }, plain, htmlEncode(plain));
 }
 
 QTEST_GUILESS_MAIN(HtmlEntitiesTest)

@@ -3,12 +3,26 @@
 #include "text/stringkit.h"
 
 #include "reference.h"
+#include "streamsplit.h"
 #include "testutil.h"
 
 #include <QTest>
 
+#include <string_view>
+
 using namespace vorlix;
+using namespace std::literals;
 using vorlix::test::visible;
+
+namespace {
+
+// Units as they stand, NUL and lone surrogates included.
+QString units(std::u16string_view s)
+{
+    return QString::fromUtf16(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
 
 namespace {
 
@@ -29,6 +43,10 @@ class RegHexTest : public test::WarningsFail
 private Q_SLOTS:
     void encode_data();
     void encode();
+    void decodeInPieces_data();
+    void decodeInPieces();
+    void encodeInPieces_data();
+    void encodeInPieces();
     void lineLayout();
     void decode_data();
     void decode();
@@ -215,6 +233,47 @@ void RegHexTest::cliRoutes_data()
 void RegHexTest::cliRoutes()
 {
     vorlix::test::verifyCliRow();
+}
+
+void RegHexTest::decodeInPieces_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("export line") << units(u"\"Value\"=hex(7):41,\\\r\n  00,62,00");
+    QTest::newRow("hex: line") << units(u"x=hex:48,00,69,00");
+    QTest::newRow("header of either case") << units(u"HeX(2):41,00");
+    QTest::newRow("hex( without ):") << units(u"hex(41,00");
+    QTest::newRow("hex( after hex:") << units(u"hex:41,00,hex(7):43,00");
+    QTest::newRow("hex( after hex:, no ):") << units(u"hex:41,0,hex(");
+    QTest::newRow("second hex: ignored") << units(u"hex:41,hex:42");
+    QTest::newRow("bare list, odd bytes") << units(u"41,00,42");
+    QTest::newRow("odd digits") << units(u"41,0,4");
+    QTest::newRow("TAB inside a piece") << units(u"4\t1,00,0");
+    QTest::newRow("controls as escapes") << units(u"00,00,0d,00,0a,00,09,00");
+    QTest::newRow("almost a header") << units(u"he x:hex):(hex");
+    QTest::newRow("CR run, NUL, lone surrogate") << units(u"\r\r\r41\0\xD800"sv);
+}
+
+// A line fed in pieces, wherever it is cut, gives what it gives whole.
+void RegHexTest::decodeInPieces()
+{
+    QFETCH(QString, line);
+    test::everySplitGives([] { return RegHexDecodeStream(); }, line, regHexDecode(line));
+}
+
+void RegHexTest::encodeInPieces_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("one character") << units(u"A");
+    QTest::newRow("escapes") << units(u"\\00\\r\\n\\t");
+    QTest::newRow("escapes cut short") << units(u"\\0x\\q\\0\\");
+    QTest::newRow("line of 25 bytes") << units(u"0123456789abcdefghijklm");
+    QTest::newRow("NUL, CR run, surrogates") << units(u"\0\r\r\xD83D\xDE00\xDC00"sv);
+}
+
+void RegHexTest::encodeInPieces()
+{
+    QFETCH(QString, plain);
+    test::everySplitGives([] { return RegHexEncodeStream(); }, plain, regHexEncode(plain));
 }
 
 QTEST_GUILESS_MAIN(RegHexTest)

@@ -1,11 +1,25 @@
 #include "codecs/urlhex.h"
 
+#include "streamsplit.h"
 #include "testutil.h"
 
 #include <QTest>
 
+#include <string_view>
+
 using namespace vorlix;
+using namespace std::literals;
 using vorlix::test::visible;
+
+namespace {
+
+// Units as they stand, NUL and lone surrogates included.
+QString units(std::u16string_view s)
+{
+    return QString::fromUtf16(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
 
 class UrlHexTest : public test::WarningsFail
 {
@@ -16,6 +30,10 @@ private Q_SLOTS:
     void decode();
     void encode_data();
     void encode();
+    void decodeInPieces_data();
+    void decodeInPieces();
+    void encodeInPieces_data();
+    void encodeInPieces();
     void encodeThenDecodeGivesTextBack();
     void cliRoutes_data();
     void cliRoutes();
@@ -146,6 +164,43 @@ void UrlHexTest::cliRoutes_data()
 void UrlHexTest::cliRoutes()
 {
     vorlix::test::verifyCliRow();
+}
+
+void UrlHexTest::decodeInPieces_data()
+{
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("both marks") << units(u"=41%42=4a");
+    QTest::newRow("soft line break inside an escape") << units(u"=\r\n4\r\n1");
+    QTest::newRow("CR CR LF LF") << units(u"\r\r\n\n=\r");
+    QTest::newRow("decoded mark not read again") << units(u"=3D41%2541");
+    QTest::newRow("mark after a mark") << units(u"==41=4=41");
+    QTest::newRow("cut-off escapes at the end") << units(u"a%=4");
+    QTest::newRow("CR run") << units(u"\r\r\r=0\r");
+    QTest::newRow("NUL and lone surrogates") << units(u"\0=00\xD800%\xDC00"sv);
+    QTest::newRow("surrogate pair") << units(u"=\xD83D\xDE00");
+}
+
+// A text fed in pieces, wherever it is cut, gives what it gives whole.
+void UrlHexTest::decodeInPieces()
+{
+    QFETCH(QString, encoded);
+    test::everySplitGives([] { return UrlHexDecodeStream(); }, encoded, urlHexDecode(encoded));
+}
+
+void UrlHexTest::encodeInPieces_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("percent form") << units(u"%a b%");
+    QTest::newRow("percent alone") << units(u"%");
+    QTest::newRow("mark form") << units(u"a%:/\\.?=");
+    QTest::newRow("line breaks and umlauts") << units(u"\r\n\u00c4\u00df");
+    QTest::newRow("NUL and surrogates") << units(u"\0\xD83D\xDE00\xDC00"sv);
+}
+
+void UrlHexTest::encodeInPieces()
+{
+    QFETCH(QString, plain);
+    test::everySplitGives([] { return UrlHexEncodeStream(); }, plain, urlHexEncode(plain));
 }
 
 QTEST_GUILESS_MAIN(UrlHexTest)
