@@ -18,7 +18,7 @@ constexpr int threadCount = 2;
 
 } // namespace
 
-ConversionOutcome runConversion(ConversionJob job, std::stop_token stop)
+ConversionOutcome runConversion(ConversionJob job, const std::stop_token &stop)
 {
     ConversionOutcome outcome;
     const MessageSink collect = [&outcome](const QString &title, const QString &text) {
@@ -26,7 +26,7 @@ ConversionOutcome runConversion(ConversionJob job, std::stop_token stop)
     };
     try {
         auto result = runRoute(*job.route, job.direction, std::move(job.upper),
-                               std::move(job.lower), job.escape, collect, std::move(stop));
+                               std::move(job.lower), job.escape, collect, stop);
         if (result) {
             outcome.end = ConversionOutcome::End::Result;
             outcome.result = std::move(*result);
@@ -47,7 +47,7 @@ ConversionWorker::ConversionWorker(QObject *parent)
 {
     shareOneHeap();
     for (int i = 0; i < threadCount; ++i)
-        m_threads.emplace_back([this](std::stop_token quit) { runJobs(std::move(quit)); });
+        m_threads.emplace_back([this](const std::stop_token &quit) { runJobs(quit); });
 }
 
 ConversionWorker::~ConversionWorker()
@@ -146,7 +146,7 @@ void ConversionWorker::customEvent(QEvent *e)
         Q_EMIT finished(*outcome);
 }
 
-void ConversionWorker::runJobs(std::stop_token quit)
+void ConversionWorker::runJobs(const std::stop_token &quit)
 {
     std::unique_lock lock(m_lock);
     while (true) {

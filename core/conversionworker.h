@@ -45,7 +45,7 @@ struct ConversionOutcome
 // Runs a job to its end on the calling thread, catching every failure of the
 // converter; the messages it says are collected, not shown. A requested
 // `stop` may end the run early, with NoResult.
-ConversionOutcome runConversion(ConversionJob job, std::stop_token stop = {});
+ConversionOutcome runConversion(ConversionJob job, const std::stop_token &stop = {});
 
 // Runs jobs on threads of its own, away from the window's thread. Only the
 // newest job counts: starting one supersedes every job asked for before it,
@@ -85,7 +85,7 @@ protected:
     void customEvent(QEvent *e) override;
 
 private:
-    void runJobs(std::stop_token quit);
+    void runJobs(const std::stop_token &quit);
     bool newestPending() const; // with m_lock held
 
     struct Run
