@@ -204,6 +204,11 @@ void Conversion::restore(QString &out)
     out.append(text);
 }
 
+bool Conversion::needsPrepare() const
+{
+    return m_before != Before::Plain || m_scanAll || m_scanHex || m_after == After::UrlEscapes;
+}
+
 void Conversion::prepare(TextPiece &piece)
 {
     if (!m_seenInput && !piece.text.isEmpty()) {
@@ -305,11 +310,13 @@ void Conversion::finishOutput(const QString &raw, QString &out, bool atEnd)
         assembleBytes(raw, out, atEnd);
         break;
     case After::StandIns:
-        for (const QChar c : raw) {
-            if (c.unicode() == standInUnit)
-                restore(out);
-            else
-                out.append(c);
+        for (qsizetype from = 0;;) {
+            const qsizetype at = raw.indexOf(QChar(standInUnit), from);
+            out.append(QStringView(raw).mid(from, at < 0 ? -1 : at - from));
+            if (at < 0)
+                break;
+            restore(out);
+            from = at + 1;
         }
         break;
     case After::UrlEscapes:
@@ -323,14 +330,32 @@ void Conversion::finishOutput(const QString &raw, QString &out, bool atEnd)
 // a stand-in is the copied character itself.
 void Conversion::assembleBytes(QStringView raw, QString &out, bool atEnd)
 {
-    for (const QChar c : raw) {
-        const char16_t u = c.unicode();
-        if (u == standInUnit) {
-            flushBytes(out, true);
-            restore(out);
+    const auto *s = reinterpret_cast<const char16_t *>(raw.utf16());
+    const qsizetype n = raw.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // ASCII runs, found sixteen at a time, go over as they are.
+        qsizetype run = i;
+        while (run + ascii::block <= n && ascii::plainPrefix(s + run) == ascii::block)
+            run += ascii::block;
+        while (run < n && s[run] < 0x80)
+            ++run;
+        if (run > i) {
+            const qsizetype at = m_bytes.size();
+            m_bytes.resize(at + run - i);
+            char *d = m_bytes.data() + at;
+            for (qsizetype k = i; k < run; ++k)
+                *d++ = char(s[k]);
+            i = run;
             continue;
         }
-        m_bytes.append(char(u < 0x80 ? uchar(u) : ansiCode(u)));
+        if (s[i] == standInUnit) {
+            flushBytes(out, true);
+            restore(out);
+        } else {
+            m_bytes.append(char(ansiCode(s[i])));
+        }
+        ++i;
     }
     flushBytes(out, atEnd);
 }

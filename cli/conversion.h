@@ -47,6 +47,8 @@ public:
     // page loses, and gives the byte view its characters. It may run on
     // another thread than feed, one piece ahead or more, in the same order.
     void prepare(TextPiece &piece);
+    // Whether prepare has anything to do for this route and these options.
+    bool needsPrepare() const;
     // As PieceStream::feed and finish, on pieces readied by prepare.
     void feed(const TextPiece &piece, QString &out);
     bool finish(QString &out);
