@@ -71,8 +71,8 @@ private:
 
     Role hexEncodeRole(char32_t c);
     void noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char32_t c) const;
-    void appendBytesOf(char32_t c, QString &out);
-    void standIn(char32_t c, QString &out);
+    static qsizetype putBytesOf(char32_t c, char16_t *out);
+    void standIn(char32_t c, char16_t *out);
     void restore(QString &out);
     void finishOutput(const QString &raw, QString &out, bool atEnd);
     void assembleBytes(QStringView raw, QString &out, bool atEnd);
