@@ -561,8 +561,13 @@ void PaneEdit::keyPressEvent(QKeyEvent *e)
         const bool backspace =
             (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) ||
             e->matches(QKeySequence::DeleteStartOfWord);
-        if (backspace || e->matches(QKeySequence::Delete) ||
-            e->matches(QKeySequence::DeleteEndOfWord)) {
+        const bool word = e->matches(QKeySequence::DeleteStartOfWord) ||
+                          e->matches(QKeySequence::DeleteEndOfWord);
+        if (word && !textCursor().hasSelection()) {
+            deleteWord(e->matches(QKeySequence::DeleteEndOfWord));
+            return;
+        }
+        if (backspace || e->matches(QKeySequence::Delete) || word) {
             deleteKey(e, !backspace);
             return;
         }
@@ -601,6 +606,60 @@ void PaneEdit::deleteKey(QKeyEvent *e, bool forward)
     QPlainTextEdit::keyPressEvent(e);
     if (cross != 0)
         recutAroundCaret();
+}
+
+// Ctrl+Delete and Ctrl+Backspace: the editor's word step ends at a display
+// line's end, so where a soft break parts no word it steps on across it.
+void PaneEdit::deleteWord(bool forward)
+{
+    QTextCursor c = textCursor();
+    const QTextCursor::MoveOperation step =
+        forward ? QTextCursor::NextWord : QTextCursor::PreviousWord;
+    const int across = forward ? 1 : -1;
+    bool crossed = atSoftBreak(c.position(), forward);
+    if (crossed)
+        c.setPosition(c.position() + across);
+    while (true) {
+        c.movePosition(step, QTextCursor::KeepAnchor);
+        if (!atSoftBreak(c.position(), forward) || wordStartsAt(c.position()))
+            break;
+        c.setPosition(c.position() + across, QTextCursor::KeepAnchor);
+        crossed = true;
+    }
+    c.removeSelectedText();
+    setTextCursor(c);
+    if (crossed)
+        recutAroundCaret();
+}
+
+// Whether a display position is the end (forward) or start of a display line
+// at a soft break.
+bool PaneEdit::atSoftBreak(int displayPos, bool forward) const
+{
+    const Location at = locate(displayPos);
+    if (forward)
+        return at.offset == m_blocks[size_t(at.block)].length &&
+               m_blocks[size_t(at.block)].brk == Break::Soft;
+    return at.offset == 0 && at.block > 0 && m_blocks[size_t(at.block - 1)].brk == Break::Soft;
+}
+
+// Whether a word starts at the soft break at a display position: the
+// character after it begins a word that the one before it does not go on.
+bool PaneEdit::wordStartsAt(int displayPos) const
+{
+    const qsizetype pos = locate(displayPos).textPos;
+    if (pos == 0 || pos >= textSize())
+        return true;
+    const QString around = exactSlice(pos - 1, 2);
+    // 0 space, 1 word character, 2 punctuation and the like (a word of its own).
+    const auto kind = [](QChar ch) {
+        if (ch.isSpace())
+            return 0;
+        return ch.isLetterOrNumber() || ch.isMark() || ch == u'_' || ch.isSurrogate() ? 1 : 2;
+    };
+    const int was = kind(around[0]);
+    const int now = kind(around[1]);
+    return now == 2 || (now == 1 && was != 1);
 }
 
 // Cuts the display lines that soft breaks join to the caret's line afresh,

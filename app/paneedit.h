@@ -95,6 +95,9 @@ private:
     void showWhole(const QString &text);
     void replayEdit(bool undo);
     void deleteKey(QKeyEvent *e, bool forward);
+    void deleteWord(bool forward);
+    bool atSoftBreak(int displayPos, bool forward) const;
+    bool wordStartsAt(int displayPos) const;
     void recutAroundCaret();
     void splice(int displayFrom, int displayTo, const QString &exact, qsizetype caretOffset);
     void spliceWhole(int displayFrom, int displayTo, const QMimeData *source);

@@ -3,8 +3,8 @@
 # on the same realistic text, as whole processes writing to /dev/null.
 #
 #   bench/cli_vs_peers.sh [--cli PATH] [--mb N] [--pairs N] [--routes-only]
-#                         [--stream-mb "N M ..."] [--same-output-as OTHER_CLI]
-#                         [--keep DIR]
+#                         [--goals-only] [--stream-mb "N M ..."]
+#                         [--same-output-as OTHER_CLI] [--keep DIR]
 #
 # Each row runs vorlix-cli and its peer in turn, alternating, --pairs times
 # (at least 3), and prints the median wall time of each, the median of the
@@ -13,7 +13,8 @@
 # --stream-mb for their peak memory, which must not grow with the input
 # (goal: at most 64 MiB). After that, every route and direction is run once
 # for its peak memory, beside the bound 3 x (input + output) + 32 MiB of the
-# routes that keep their whole text. The goals, on 1 GiB (--mb 1024):
+# routes that keep their whole text (--goals-only: only the rows of the
+# goals, and no whole-text table). The goals, on 1 GiB (--mb 1024):
 # base64 both ways and upper/lower no slower than their peers, md5 within
 # 1.1 x md5sum, hex --encode and count at most half of xxd -p and wc.
 # Data goes to a temporary folder under /tmp (or --keep DIR): about 5 x
@@ -28,6 +29,7 @@ mb=20
 pairs=5
 stream_mb=""
 routes_only=0
+goals_only=0
 other=""
 keep=""
 while [ $# -gt 0 ]; do
@@ -37,6 +39,7 @@ while [ $# -gt 0 ]; do
     --pairs) pairs="$2"; shift 2 ;;
     --stream-mb) stream_mb="$2"; shift 2 ;;
     --routes-only) routes_only=1; shift ;;
+    --goals-only) goals_only=1; shift ;;
     --same-output-as) other="$2"; shift 2 ;;
     --keep) keep="$2"; shift 2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -186,6 +189,9 @@ row() {
         "$(perl -e "print $vmax / 1024")" "$(perl -e "print $pmax / 1024")"
 }
 
+# A route may say that characters were taken as '?' (exit status 1).
+allowed_rc=1
+
 echo "input: $(in_bytes "$text") bytes of text ($(wc -l <"$text") lines), $pairs pairs, $(nproc) CPUs"
 echo "vorlix-cli: $cli"
 
@@ -193,23 +199,28 @@ if [ "$routes_only" -eq 0 ]; then
     echo
     echo "| route vs peer                      | vorlix s |   peer s |  ratio |  vx MiB | peer MiB |"
     echo "|------------------------------------|----------|----------|--------|----------|----------|"
-    # The byte formats take UTF-8 bytes here, as the peers do: the same
-    # output byte for byte (the text has characters Windows-1252 lacks).
-    row "base64 --encode vs base64 -w0" "$text" "base64 --encode --bytes utf-8" base64 -w0
-    row "base64 vs base64 -d" "$work/text.b64" "base64 --bytes utf-8" base64 -d
-    row "revlines vs tac" "$text" "revlines" tac
+    # With --bytes utf-8 the byte formats take UTF-8 bytes as the peers do,
+    # so the output is the peer's byte for byte; without it, Windows-1252
+    # bytes (and exit status 1: the text has characters that page lacks).
+    row "base64 --encode vs base64 -w0" "$text" "base64 --encode" base64 -w0
+    row "  the same, --bytes utf-8" "$text" "base64 --encode --bytes utf-8" base64 -w0
+    row "base64 vs base64 -d" "$work/text.b64" "base64" base64 -d
+    row "  the same, --bytes utf-8" "$work/text.b64" "base64 --bytes utf-8" base64 -d
     row "upper vs tr a-z A-Z" "$text" "upper" tr a-z A-Z
     row "lower vs tr A-Z a-z" "$text" "lower" tr A-Z a-z
-    row "md5 vs md5sum" "$text" "md5 --bytes utf-8" md5sum
-    row "uniq vs sort -u" "$text" "uniq" sort -u
-    row "hex --encode vs xxd -p" "$text" "hex --encode --bytes utf-8" xxd -p
-    row "hex vs xxd -r -p" "$work/text.hex" "hex --bytes utf-8" xxd -r -p
-    row "reverse vs rev" "$text" "reverse" rev
+    row "md5 vs md5sum" "$text" "md5" md5sum
+    row "  the same, --bytes utf-8" "$text" "md5 --bytes utf-8" md5sum
+    row "hex --encode vs xxd -p" "$text" "hex --encode" xxd -p
+    row "  the same, --bytes utf-8" "$text" "hex --encode --bytes utf-8" xxd -p
+    if [ "$goals_only" -eq 0 ]; then
+        row "hex vs xxd -r -p" "$work/text.hex" "hex --bytes utf-8" xxd -r -p
+        row "revlines vs tac" "$text" "revlines" tac
+        row "uniq vs sort -u" "$text" "uniq" sort -u
+        row "reverse vs rev" "$text" "reverse" rev
+    fi
     row "count vs wc" "$text" "count" wc
 fi
 
-# From here a route may say that characters were taken as '?' (exit 1).
-allowed_rc=1
 
 # The routes that stream: peak memory at each size, which must stay flat.
 if [ -n "$stream_mb" ]; then
@@ -247,6 +258,8 @@ if [ -n "$stream_mb" ]; then
         stream_row "$slug" "" "$slug"
     done
 fi
+
+[ "$goals_only" -eq 0 ] || exit 0
 
 # Every route and direction, once, for its peak memory. A decode direction
 # reads what its encoder wrote, where there is one.

@@ -5,6 +5,7 @@
 #include "text/stringkit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -156,7 +157,7 @@ void Conversion::noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char
     }
 }
 
-void Conversion::appendBytesOf(char32_t c, QString &out)
+qsizetype Conversion::putBytesOf(char32_t c, char16_t *out)
 {
     uchar bytes[4];
     qsizetype n = 0;
@@ -172,16 +173,17 @@ void Conversion::appendBytesOf(char32_t c, QString &out)
     }
     bytes[n++] = uchar(0x80 | (c & 0x3F));
     for (qsizetype k = 0; k < n; ++k)
-        out.append(charFromAnsi(bytes[k]));
+        out[k] = charFromAnsi(bytes[k]).unicode();
+    return n;
 }
 
-void Conversion::standIn(char32_t c, QString &out)
+void Conversion::standIn(char32_t c, char16_t *out)
 {
     {
         const std::lock_guard lock(m_originalsLock);
         m_originals.push_back(c);
     }
-    out.append(QChar(standInUnit));
+    *out = standInUnit;
 }
 
 void Conversion::restore(QString &out)
@@ -204,6 +206,11 @@ void Conversion::restore(QString &out)
     out.append(text);
 }
 
+bool Conversion::needsPrepare() const
+{
+    return m_before != Before::Plain || m_scanAll || m_scanHex || m_after == After::UrlEscapes;
+}
+
 void Conversion::prepare(TextPiece &piece)
 {
     if (!m_seenInput && !piece.text.isEmpty()) {
@@ -217,10 +224,22 @@ void Conversion::prepare(TextPiece &piece)
     const qsizetype n = piece.text.size();
     const bool rewrite = m_before != Before::Plain;
     const bool hexState = m_scanHex || m_before == Before::HexEncodeBytes;
-    if (rewrite) {
-        m_scratch.clear();
-        m_scratch.reserve(n + n / 4);
-    }
+    // The rewritten piece, written through a pointer: a character becomes
+    // at most four units (the bytes of an astral one).
+    qsizetype size = 0;
+    const auto room = [&](qsizetype more) {
+        if (m_scratch.size() - size < more)
+            m_scratch.resize(std::max(size + more, m_scratch.size() + m_scratch.size() / 2));
+        return reinterpret_cast<char16_t *>(m_scratch.data()) + size;
+    };
+    const auto copy = [&](qsizetype from, qsizetype to) {
+        if (to > from) {
+            std::memcpy(room(to - from), s + from, size_t(to - from) * sizeof(char16_t));
+            size += to - from;
+        }
+    };
+    if (rewrite)
+        m_scratch.resize(n + n / 8 + 4);
     qsizetype copiedTo = 0; // units of s already in m_scratch
     for (qsizetype i = 0; i < n;) {
         // ASCII needs nothing, but for what changes the hex encoder's state.
@@ -249,18 +268,20 @@ void Conversion::prepare(TextPiece &piece)
             i += step;
             continue;
         }
-        if (scan && role == Role::Encoded && ansiCode(c) == '?')
+        // U+00A0 to U+00FF are the page's own; the rest is looked up.
+        if (scan && role == Role::Encoded && (c < 0xA0 || c > 0xFF) && ansiCode(c) == '?')
             noteLoss(m_codePageLoss, piece, i, c);
         if (rewrite) {
-            m_scratch.append(QStringView(s + copiedTo, i - copiedTo));
+            copy(copiedTo, i);
             if (m_before == Before::StandIns ||
                 (m_before == Before::HexEncodeBytes && role == Role::Copied)) {
-                standIn(c, m_scratch);
+                standIn(c, room(1));
+                size += 1;
             } else {
                 if (QChar::isSurrogate(c))
                     noteLoss(m_byteLoss, piece, i, c);
-                appendBytesOf(QChar::isSurrogate(c) ? char32_t(QChar::ReplacementCharacter) : c,
-                              m_scratch);
+                size += putBytesOf(
+                    QChar::isSurrogate(c) ? char32_t(QChar::ReplacementCharacter) : c, room(4));
             }
             copiedTo = i + step;
         }
@@ -268,7 +289,8 @@ void Conversion::prepare(TextPiece &piece)
     }
     if (!rewrite)
         return;
-    m_scratch.append(QStringView(s + copiedTo, n - copiedTo));
+    copy(copiedTo, n);
+    m_scratch.truncate(size);
     piece.text = std::move(m_scratch);
     m_scratch = QString();
 }
@@ -305,11 +327,13 @@ void Conversion::finishOutput(const QString &raw, QString &out, bool atEnd)
         assembleBytes(raw, out, atEnd);
         break;
     case After::StandIns:
-        for (const QChar c : raw) {
-            if (c.unicode() == standInUnit)
-                restore(out);
-            else
-                out.append(c);
+        for (qsizetype from = 0;;) {
+            const qsizetype at = raw.indexOf(QChar(standInUnit), from);
+            out.append(QStringView(raw).mid(from, at < 0 ? -1 : at - from));
+            if (at < 0)
+                break;
+            restore(out);
+            from = at + 1;
         }
         break;
     case After::UrlEscapes:
@@ -323,14 +347,32 @@ void Conversion::finishOutput(const QString &raw, QString &out, bool atEnd)
 // a stand-in is the copied character itself.
 void Conversion::assembleBytes(QStringView raw, QString &out, bool atEnd)
 {
-    for (const QChar c : raw) {
-        const char16_t u = c.unicode();
-        if (u == standInUnit) {
-            flushBytes(out, true);
-            restore(out);
+    const auto *s = reinterpret_cast<const char16_t *>(raw.utf16());
+    const qsizetype n = raw.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // ASCII runs, found sixteen at a time, go over as they are.
+        qsizetype run = i;
+        while (run + ascii::block <= n && ascii::plainPrefix(s + run) == ascii::block)
+            run += ascii::block;
+        while (run < n && s[run] < 0x80)
+            ++run;
+        if (run > i) {
+            const qsizetype at = m_bytes.size();
+            m_bytes.resize(at + run - i);
+            char *d = m_bytes.data() + at;
+            for (qsizetype k = i; k < run; ++k)
+                *d++ = char(s[k]);
+            i = run;
             continue;
         }
-        m_bytes.append(char(u < 0x80 ? uchar(u) : ansiCode(u)));
+        if (s[i] == standInUnit) {
+            flushBytes(out, true);
+            restore(out);
+        } else {
+            m_bytes.append(char(ansiCode(s[i])));
+        }
+        ++i;
     }
     flushBytes(out, atEnd);
 }

@@ -47,6 +47,8 @@ public:
     // page loses, and gives the byte view its characters. It may run on
     // another thread than feed, one piece ahead or more, in the same order.
     void prepare(TextPiece &piece);
+    // Whether prepare has anything to do for this route and these options.
+    bool needsPrepare() const;
     // As PieceStream::feed and finish, on pieces readied by prepare.
     void feed(const TextPiece &piece, QString &out);
     bool finish(QString &out);
@@ -69,8 +71,8 @@ private:
 
     Role hexEncodeRole(char32_t c);
     void noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char32_t c) const;
-    void appendBytesOf(char32_t c, QString &out);
-    void standIn(char32_t c, QString &out);
+    static qsizetype putBytesOf(char32_t c, char16_t *out);
+    void standIn(char32_t c, char16_t *out);
     void restore(QString &out);
     void finishOutput(const QString &raw, QString &out, bool atEnd);
     void assembleBytes(QStringView raw, QString &out, bool atEnd);

@@ -485,7 +485,8 @@ int convert(const Route &route, const Arguments &args)
                                printMessage, reader->sizeHint());
     bool outputClosed = false;
     PipelineSteps steps;
-    steps.prepare = [&](TextPiece &piece) { conversion.prepare(piece); };
+    if (conversion.needsPrepare())
+        steps.prepare = [&](TextPiece &piece) { conversion.prepare(piece); };
     steps.feed = [&](const TextPiece &piece, QString &out) { conversion.feed(piece, out); };
     // A whole text that could not be read has no result; a stream has
     // written the result of the valid text before the failure, and ends it.

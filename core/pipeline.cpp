@@ -74,10 +74,6 @@ struct ReadSide
     std::shared_ptr<TextReader> reader;
     PieceQueue<TextPiece> pieces;
     std::exception_ptr failure;
-    // Once the call has returned, the caller's prepare step is gone: a
-    // reading thread left behind must not run it any more.
-    std::mutex prepareLock;
-    bool callReturned = false;
 };
 
 } // namespace
@@ -86,17 +82,11 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
 {
     auto side = std::make_shared<ReadSide>();
     side->reader = std::move(reader);
-    // A copy: the reading thread may outlive the call.
-    std::thread readThread([side, prepare = steps.prepare] {
+    // Holds only what it shares with the call: it may outlive it.
+    std::thread readThread([side] {
         try {
             TextPiece piece;
             while (side->reader->next(piece)) {
-                if (prepare) {
-                    const std::lock_guard lock(side->prepareLock);
-                    if (side->callReturned)
-                        return;
-                    prepare(piece);
-                }
                 if (!side->pieces.push(std::move(piece)))
                     return;
                 piece = TextPiece();
@@ -106,6 +96,27 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
         }
         side->pieces.close();
     });
+
+    // Readying a piece has a thread of its own, so the reading one only
+    // reads and decodes.
+    PieceQueue<TextPiece> prepared;
+    std::exception_ptr prepareError;
+    std::thread prepareThread;
+    if (steps.prepare) {
+        prepareThread = std::thread([&] {
+            try {
+                while (std::optional<TextPiece> piece = side->pieces.pop()) {
+                    steps.prepare(*piece);
+                    if (!prepared.push(std::move(*piece)))
+                        break;
+                }
+            } catch (...) {
+                prepareError = std::current_exception();
+            }
+            prepared.close();
+        });
+    }
+    PieceQueue<TextPiece> &input = steps.prepare ? prepared : side->pieces;
 
     PieceQueue<QString> results;
     std::atomic<bool> writeFailed = false;
@@ -125,28 +136,26 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
         if (writeFailed) {
             // Wakes the converting thread, even while it waits for input.
             results.abandon();
+            prepared.abandon();
             side->pieces.abandon();
         }
     });
 
-    // Stops both threads; the reading one is let go when it may be blocked.
-    const auto stop = [&](bool readerDone) {
+    // Stops the threads; the reading one is let go, as it may be blocked.
+    const auto stop = [&] {
         side->pieces.abandon();
+        prepared.abandon();
         results.abandon();
         writeThread.join();
-        if (readerDone) {
-            readThread.join();
-            return;
-        }
-        const std::lock_guard lock(side->prepareLock);
-        side->callReturned = true;
+        if (prepareThread.joinable())
+            prepareThread.join();
         readThread.detach();
     };
 
     bool ok = true;
     bool hasResult = true;
     try {
-        while (std::optional<TextPiece> piece = side->pieces.pop()) {
+        while (std::optional<TextPiece> piece = input.pop()) {
             QString out;
             steps.feed(*piece, out);
             if (!out.isEmpty() && !results.push(std::move(out))) {
@@ -154,7 +163,9 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
                 break;
             }
         }
-        if (ok && !writeFailed && !side->failure &&
+        if (prepareThread.joinable())
+            prepareThread.join();
+        if (ok && !writeFailed && !side->failure && !prepareError &&
             side->reader->failure() != std::optional(ReadFailure::Unreadable)) {
             QString out;
             hasResult = steps.finish(out);
@@ -162,11 +173,11 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
                 results.push(std::move(out));
         }
     } catch (...) {
-        stop(false);
+        stop();
         throw;
     }
     if (!ok || writeFailed) {
-        stop(false);
+        stop();
         if (writeError)
             std::rethrow_exception(writeError);
         return PipelineEnd::WriteFailed;
@@ -174,10 +185,10 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
     results.close();
     writeThread.join();
     readThread.join();
-    if (side->failure)
-        std::rethrow_exception(side->failure);
-    if (writeError)
-        std::rethrow_exception(writeError);
+    for (const std::exception_ptr &e : {side->failure, prepareError, writeError}) {
+        if (e)
+            std::rethrow_exception(e);
+    }
     if (writeFailed)
         return PipelineEnd::WriteFailed;
     return hasResult ? PipelineEnd::Done : PipelineEnd::NoResult;

@@ -15,7 +15,7 @@ namespace vorlix {
 
 struct PipelineSteps
 {
-    // Readies each piece as it is read, on the reading thread (optional).
+    // Readies each piece as it is read, on a thread of its own (optional).
     std::function<void(TextPiece &piece)> prepare;
     // Converts the next piece, appending its result to `out`.
     std::function<void(const TextPiece &piece, QString &out)> feed;
@@ -36,8 +36,9 @@ enum class PipelineEnd {
 // Reads `reader` to its end (or to its failure: then the valid text before
 // it is converted and finished, unless the system refused a read), feeding
 // each piece as soon as it is read; each piece's result is written as soon as
-// it is ready. Reading, converting and writing run on three threads, with a
-// few pieces in flight between them, so memory stays the same for any input.
+// it is ready. Reading, readying (when there is a prepare step), converting
+// and writing run on threads of their own, with a few pieces in flight
+// between them, so memory stays the same for any input.
 // When a write fails, the reading thread may be left blocked on its input: it
 // holds the only references to the reader then, and stops at its next read.
 // An exception from a step passes through, after the other threads stopped.

@@ -31,8 +31,17 @@ _vorlix_cli()
     -*) return 0 ;;
     compare | sumfiles) ;;
     *)
+        if [ "${COMP_WORDS[COMP_CWORD - 1]}" = --bytes ]; then
+            COMPREPLY=($(compgen -W $'utf-8\ncp1252' -- "$cur"))
+            return 0
+        fi
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W $'--encode\n--no-escape' -- "$cur"))
+            local options=$'--encode\n--no-escape\n--lf'
+            # The formats whose characters stand for bytes.
+            case ${COMP_WORDS[1]} in
+            hex | urlhex | base64 | md5) options+=$'\n--bytes' ;;
+            esac
+            COMPREPLY=($(compgen -W "$options" -- "$cur"))
             return 0
         fi
         ;;

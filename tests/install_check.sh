@@ -80,7 +80,23 @@ options=$(
     _vorlix_cli
     printf '%s\n' "${COMPREPLY[@]}"
 )
-[ "$(sort <<<"$options" | tr '\n' ' ')" = "--encode --no-escape " ] || fail "format options: $options"
+[ "$(sort <<<"$options" | tr '\n' ' ')" = "--bytes --encode --lf --no-escape " ] || fail "format options: $options"
+options=$(
+    source "$prefix/share/bash-completion/completions/vorlix-cli"
+    COMP_WORDS=(vorlix-cli upper --)
+    COMP_CWORD=2
+    _vorlix_cli
+    printf '%s\n' "${COMPREPLY[@]}"
+)
+[ "$(sort <<<"$options" | tr '\n' ' ')" = "--encode --lf --no-escape " ] || fail "upper's options: $options"
+values=$(
+    source "$prefix/share/bash-completion/completions/vorlix-cli"
+    COMP_WORDS=(vorlix-cli md5 --bytes '')
+    COMP_CWORD=3
+    _vorlix_cli
+    printf '%s\n' "${COMPREPLY[@]}"
+)
+[ "$(sort <<<"$values" | tr '\n' ' ')" = "cp1252 utf-8 " ] || fail "--bytes values: $values"
 MANWIDTH=200 man -l "$prefix/share/man/man1/vorlix.1.gz" >/dev/null 2>"$work/man.err"
 [ ! -s "$work/man.err" ] || fail "man page warnings: $(cat "$work/man.err")"
 

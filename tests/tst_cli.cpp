@@ -321,7 +321,8 @@ void CliTest::invalidAfterOutput()
     const bool fromFile = args.contains(QStringLiteral("FILE"));
     args.replaceInStrings(QStringLiteral("FILE"), path);
     const auto run = runCli(args, fromFile ? QByteArray() : input);
-    QCOMPARE(QString::fromUtf8(run.err), QString::fromUtf8(message).replace(QStringLiteral("FILE"), path));
+    QCOMPARE(QString::fromUtf8(run.err),
+             QString::fromUtf8(message).replace(QStringLiteral("FILE"), path));
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out.toHex(' '), output.toHex(' '));
 }
@@ -682,6 +683,9 @@ void CliTest::compareExitCodes_data()
     QTest::newRow("ws-case") << QByteArray("a\tb") << QByteArray("A  B") << QByteArray("ws-case")
                              << 1;
     QTest::newRow("diff") << QByteArray("abc") << QByteArray("abd") << QByteArray("diff") << 1;
+    QTest::newRow("UTF-16LE beside UTF-8: the texts are compared")
+        << utf16le(QStringLiteral("Hello \u00c9t\u00e9")) << QByteArray("hello \xc3\xa9t\xc3\xa9")
+        << QByteArray("case") << 1;
 }
 
 // As cmp: 0 when the same, 1 when not; the verdict is printed either way. The

@@ -486,6 +486,17 @@ void PaneTest::softBreakIsNoCharacter_data()
     QTest::newRow("Ctrl+Backspace at a line start takes the word before")
         << QStringLiteral("ab ") + b(1021) + QStringLiteral("yy") << 1024 << 1024 << "b"
         << QStringLiteral("ab |yy") << 3;
+    QTest::newRow("Ctrl+Delete takes a word that runs on past the next soft break")
+        << a(1024) + b(1500) + QStringLiteral(" z") << -1024 << -1024 << "d"
+        << a(1024) + QStringLiteral("|z") << 1024;
+    QTest::newRow("Ctrl+Delete inside a long word goes on past the soft break")
+        << c2000 << 10 << 10 << "d" << c(10) + u'|' << 10;
+    QTest::newRow("Ctrl+Delete stops where a word starts at the soft break")
+        << a(1023) + QStringLiteral(" bcd ef") << 10 << 10 << "d"
+        << a(10) + QStringLiteral("|bcd ef") << 10;
+    QTest::newRow("Ctrl+Backspace takes a word that began before the soft break")
+        << QStringLiteral("x ") + b(3000) << 2048 << 2048 << "b" << QStringLiteral("x |") + b(954)
+        << 2;
     QTest::newRow("Delete with only the soft break selected")
         << c2000 << -1024 << 1024 << "D" << c(1024) + u'|' + c(975) << 1024;
     QTest::newRow("Backspace with only the soft break selected")
@@ -692,8 +703,8 @@ void PaneTest::pasteKeepsControlCharacters()
 // the pane keeps its text, shows it as before and says so once.
 void PaneTest::pasteWhoseDisplayCannotBeHeldIsRefused()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("A sanitizer's shadow memory does not fit under an address-space limit");
 #else
     const QString before = QStringLiteral("41\n42");
     pane->setText(before);
