@@ -13,10 +13,13 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 
 #include <algorithm>
 #include <exception>
@@ -27,16 +30,55 @@ namespace vorlix {
 namespace {
 
 // Positions and sizes are given in twips; 15 make a pixel at 96 dpi.
-constexpr int twipsPerPixel = 15;
+constexpr double twipsPerPixel = 15;
 
-constexpr int px(int twips)
+// The toolkit's default font, 9 pt at 96 dpi, in pixels: the twips fit it.
+constexpr int defaultFontPixels = 12;
+
+// Where each control sits, in twips of the client area.
+constexpr QRect clientTwips(0, 0, 9795, 4575);
+constexpr QRect ckHexTwips(60, 0, 1755, 315);
+constexpr QRect coFormatTwips(1920, 0, 2655, 315);
+constexpr QRect btAddTwips(4620, 0, 1155, 315);
+constexpr QRect ckEscapeTwips(5940, 0, 1695, 315);
+constexpr QRect btClearTwips(7740, 0, 975, 315);
+constexpr QRect laCompareTwips(8760, 60, 975, 255);
+constexpr QRect text1Twips(60, 360, 9675, 2055);
+constexpr QRect text2Twips(60, 2460, 9675, 2055);
+
+int px(int twips, double scale)
 {
-    return twips / twipsPerPixel;
+    return qRound(twips * scale / twipsPerPixel);
 }
 
-QRect twipsRect(int left, int top, int width, int height)
+QRect pixelRect(const QRect &twips, double scale)
 {
-    return {px(left), px(top), px(width), px(height)};
+    return {px(twips.left(), scale), px(twips.top(), scale), px(twips.width(), scale),
+            px(twips.height(), scale)};
+}
+
+// The pixels a control needs to show its caption whole in its own font;
+// nothing for a control without one.
+QSize captionNeed(const QWidget *control)
+{
+    const QFontMetrics fm = control->fontMetrics();
+    if (qobject_cast<const QCheckBox *>(control) || qobject_cast<const QComboBox *>(control))
+        return control->sizeHint();
+    if (const auto *button = qobject_cast<const QPushButton *>(control)) {
+        // Not its size hint: the style gives every button a minimum width.
+        const int margins = 2 * (button->style()->pixelMetric(QStyle::PM_ButtonMargin) +
+                                 button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+        return {fm.size(Qt::TextShowMnemonic, button->text()).width() + margins,
+                button->sizeHint().height()};
+    }
+    if (qobject_cast<const QLabel *>(control)) {
+        int widest = 0;
+        for (const Verdict v :
+             {Verdict::Ident, Verdict::Case, Verdict::Ws, Verdict::WsCase, Verdict::Diff})
+            widest = qMax(widest, fm.horizontalAdvance(verdictCaption(v)));
+        return {widest + 2, fm.height()};
+    }
+    return {};
 }
 
 const QString webAddress = QStringLiteral("https://vorlix.example.org");
@@ -50,8 +92,8 @@ const QColor darkText(0, 0, 0);
 // it a conversion costs less than a keystroke.
 constexpr qsizetype queuedTextSize = 1 << 18;
 
-// The captions were laid out for a smaller system font than the toolkit's
-// default; shrink a control's font just enough that its caption shows whole.
+// At the default font two captions are wider than the twips give them; shrink
+// such a control's font just enough that its caption shows whole.
 void fitCaption(QWidget *control)
 {
     QFont font = control->font();
@@ -82,9 +124,9 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QStringLiteral("fmMain"));
     m_worker = new ConversionWorker(this);
     connect(m_worker, &ConversionWorker::finished, this, &MainWindow::conversionFinished);
-    setGeometry(106, 133, px(9795), px(4575));
-    setFixedSize(px(9795), px(4575));
+    move(106, 133);
     createControls();
+    layOutControls();
 
     // Start-up, in its order.
     b64Init(b64StandardAlphabet());
@@ -117,40 +159,32 @@ void MainWindow::createControls()
 {
     m_ckHex = new QCheckBox(QStringLiteral("chi&ffer -> plain text"), this);
     m_ckHex->setObjectName(QStringLiteral("ckHex"));
-    m_ckHex->setGeometry(twipsRect(60, 0, 1755, 315));
     m_ckHex->setChecked(true);
 
     m_coFormat = new QComboBox(this);
     m_coFormat->setObjectName(QStringLiteral("coFormat"));
-    m_coFormat->setGeometry(twipsRect(1920, 0, 2655, 315));
     m_coFormat->setEditable(false);
 
     m_btAdd = new QPushButton(QStringLiteral("&add file..."), this);
     m_btAdd->setObjectName(QStringLiteral("btAdd"));
-    m_btAdd->setGeometry(twipsRect(4620, 0, 1155, 315));
 
     m_ckEscape = new QCheckBox(QStringLiteral("escape Cr,Lf,Tab"), this);
     m_ckEscape->setObjectName(QStringLiteral("ckEscape"));
-    m_ckEscape->setGeometry(twipsRect(5940, 0, 1695, 315));
     m_ckEscape->setChecked(true);
 
     m_btClear = new QPushButton(QStringLiteral("&clear"), this);
     m_btClear->setObjectName(QStringLiteral("btClear"));
-    m_btClear->setGeometry(twipsRect(7740, 0, 975, 315));
 
     m_laCompare = new QLabel(this);
     m_laCompare->setObjectName(QStringLiteral("laCompare"));
-    m_laCompare->setGeometry(twipsRect(8760, 60, 975, 255));
     m_laCompare->setAlignment(Qt::AlignCenter);
     m_laCompare->setAutoFillBackground(true);
 
     m_text1 = new Pane(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setGeometry(twipsRect(60, 360, 9675, 2055));
 
     m_text2 = new Pane(this);
     m_text2->setObjectName(QStringLiteral("Text2"));
-    m_text2->setGeometry(twipsRect(60, 2460, 9675, 2055));
 
     // Hex pairs, Base64 lines and the count report line up in a fixed font.
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -163,9 +197,6 @@ void MainWindow::createControls()
         pane->view()->setAccessibleName(name);
     }
     setToolTips();
-
-    fitCaption(m_ckHex);
-    fitCaption(m_ckEscape);
 
     const QList<QWidget *> order = focusOrder();
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
@@ -180,6 +211,51 @@ void MainWindow::createControls()
     connect(m_text2, &Pane::changed, this, &MainWindow::text2Change);
     for (Pane *pane : {m_text1, m_text2})
         connect(pane, &Pane::textRefused, this, &MainWindow::textRefused);
+}
+
+QList<std::pair<QWidget *, QRect>> MainWindow::placesInTwips() const
+{
+    return {{m_ckHex, ckHexTwips},       {m_coFormat, coFormatTwips}, {m_btAdd, btAddTwips},
+            {m_ckEscape, ckEscapeTwips}, {m_btClear, btClearTwips},   {m_laCompare, laCompareTwips},
+            {m_text1, text1Twips},       {m_text2, text2Twips}};
+}
+
+// The twips fit the toolkit's default font and any smaller one. A larger font
+// scales them all, window and controls alike: by the font's size, and at
+// least as far as each caption needs, so that none is cut or shrunk.
+double MainWindow::geometryScale() const
+{
+    const int fontPixels = QFontInfo(font()).pixelSize();
+    if (fontPixels <= defaultFontPixels)
+        return 1.0;
+    double scale = double(fontPixels) / defaultFontPixels;
+    for (const auto &[control, twips] : placesInTwips()) {
+        const QSize need = captionNeed(control);
+        if (need.isEmpty())
+            continue;
+        scale = std::max({scale, (need.width() + 1) * twipsPerPixel / twips.width(),
+                          need.height() * twipsPerPixel / twips.height()});
+    }
+    return scale;
+}
+
+void MainWindow::layOutControls()
+{
+    for (QCheckBox *box : {m_ckHex, m_ckEscape})
+        box->setFont(QFont()); // the window's font again, before it is measured
+    const double scale = geometryScale();
+    setFixedSize(pixelRect(clientTwips, scale).size());
+    for (const auto &[control, twips] : placesInTwips())
+        control->setGeometry(pixelRect(twips, scale));
+    fitCaption(m_ckHex);
+    fitCaption(m_ckEscape);
+}
+
+void MainWindow::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange && m_ckHex)
+        layOutControls();
 }
 
 QList<QWidget *> MainWindow::focusOrder() const

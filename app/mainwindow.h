@@ -5,10 +5,12 @@
 #include "tools/compare.h"
 
 #include <QColor>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -68,9 +70,16 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void createControls();
+    // Each control and where it sits, in twips of the client area.
+    QList<std::pair<QWidget *, QRect>> placesInTwips() const;
+    // Pixels per 15 twips: 1 at the toolkit's default font and below.
+    double geometryScale() const;
+    // The window's size and every control's place, for the current font.
+    void layOutControls();
     // Text1, Text2, ckHex, coFormat, btAdd, ckEscape, btClear.
     QList<QWidget *> focusOrder() const;
     void fillFormats();

@@ -17,11 +17,13 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <QThread>
@@ -213,6 +215,69 @@ const QString abcDecoded = QStringLiteral("ABC").repeated(1 << 16);
 const QString defBase64 = QStringLiteral("REVG").repeated(5 << 14);
 const QString defDecoded = QStringLiteral("DEF").repeated(5 << 14);
 
+// Where each control sits, in twips of the client area.
+const QList<std::pair<QString, QRect>> placesInTwips = {
+    {"ckHex", {60, 0, 1755, 315}},    {"coFormat", {1920, 0, 2655, 315}},
+    {"btAdd", {4620, 0, 1155, 315}},  {"ckEscape", {5940, 0, 1695, 315}},
+    {"btClear", {7740, 0, 975, 315}}, {"laCompare", {8760, 60, 975, 255}},
+    {"Text1", {60, 360, 9675, 2055}}, {"Text2", {60, 2460, 9675, 2055}},
+};
+
+// The first and last columns of `area` holding ink near black, or an empty
+// pair.
+std::pair<int, int> darkColumns(const QImage &image, const QRect &area)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (qGray(image.pixel(x, y)) < 80) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The width a caption's ink takes when painted in black on white in `font`;
+// with `flags` Qt::TextShowMnemonic, an ampersand marks the access key.
+int referenceInkWidth(const QFont &font, const QString &caption, int flags)
+{
+    const QFontMetrics fm(font);
+    const QSize size = fm.size(flags, caption) + QSize(20, 10);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter | flags, caption);
+    }
+    const auto [first, last] = darkColumns(image, image.rect());
+    return first < 0 ? 0 : last - first + 1;
+}
+
+class ApplicationFont
+{
+public:
+    explicit ApplicationFont(qreal pointSize)
+        : m_saved(QApplication::font())
+    {
+        QFont font = m_saved;
+        font.setPointSizeF(pointSize);
+        QApplication::setFont(font);
+    }
+    ~ApplicationFont() { QApplication::setFont(m_saved); }
+    ApplicationFont(const ApplicationFont &) = delete;
+    ApplicationFont &operator=(const ApplicationFont &) = delete;
+
+private:
+    QFont m_saved;
+};
+
 enum class Surface { UpperInput, LowerOutput, UpperOutput, LowerInput, Ident, Case, Diff };
 
 } // namespace
@@ -230,6 +295,11 @@ private Q_SLOTS:
     void startUpState();
     void controlsSitAtTheirPlaces_data();
     void controlsSitAtTheirPlaces();
+    void geometryFollowsTheFont_data();
+    void geometryFollowsTheFont();
+    void fontChangeLaysTheWindowOutAgain();
+    void largerFontPaintsCaptionsWhole_data();
+    void largerFontPaintsCaptionsWhole();
     void focusOrderAndAccessKeys();
     void focusOrderHoldsAfterFlips_data();
     void focusOrderHoldsAfterFlips();
@@ -411,6 +481,126 @@ void MainWindowTest::controlsSitAtTheirPlaces()
             QCOMPARE(shown->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }
     }
+}
+
+void MainWindowTest::geometryFollowsTheFont_data()
+{
+    QTest::addColumn<qreal>("pointSize");
+    QTest::newRow("8 pt") << 8.0;
+    QTest::newRow("9 pt, the default") << 9.0;
+    QTest::newRow("11 pt") << 11.0;
+    QTest::newRow("13 pt") << 13.0;
+    QTest::newRow("16 pt") << 16.0;
+}
+
+// Up to the toolkit's default font the window stands exactly in its twips;
+// a larger font scales all of them alike, at least by the font's size.
+void MainWindowTest::geometryFollowsTheFont()
+{
+    QFETCH(qreal, pointSize);
+    const ApplicationFont font(pointSize);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const double scale = pointSize <= 9 ? 1.0 : window->width() / 653.0;
+    if (pointSize <= 9)
+        QCOMPARE(window->size(), QSize(653, 305));
+    else
+        QVERIFY2(scale >= pointSize / 9 - 0.01, qPrintable(QString::number(scale)));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(qAbs(window->height() - 305 * scale) <= 1);
+    for (const auto &[name, twips] : placesInTwips) {
+        const QRect placed = window->findChild<QWidget *>(name)->geometry();
+        const QRectF wanted(twips.left() * scale / 15, twips.top() * scale / 15,
+                            twips.width() * scale / 15, twips.height() * scale / 15);
+        const bool near = qAbs(placed.left() - wanted.left()) <= 1 &&
+                          qAbs(placed.top() - wanted.top()) <= 1 &&
+                          qAbs(placed.width() - wanted.width()) <= 1 &&
+                          qAbs(placed.height() - wanted.height()) <= 1;
+        QVERIFY2(near, qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                      .arg(name)
+                                      .arg(placed.left())
+                                      .arg(placed.top())
+                                      .arg(placed.width())
+                                      .arg(placed.height())));
+    }
+}
+
+// The open window follows a change of the application font, both ways.
+void MainWindowTest::fontChangeLaysTheWindowOutAgain()
+{
+    QCOMPARE(window->size(), QSize(653, 305));
+    {
+        const ApplicationFont font(13);
+        QCoreApplication::processEvents();
+        QVERIFY2(window->width() >= 653 * 13 / 9, qPrintable(QString::number(window->width())));
+        QVERIFY(window->btClear()->geometry().right() < window->width());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(window->size(), QSize(653, 305));
+    QCOMPARE(window->btClear()->geometry(), QRect(516, 0, 65, 21));
+    QCOMPARE(window->text2()->geometry(), QRect(4, 164, 645, 137));
+}
+
+void MainWindowTest::largerFontPaintsCaptionsWhole_data()
+{
+    QTest::addColumn<qreal>("pointSize");
+    QTest::newRow("11 pt") << 11.0;
+    QTest::newRow("13 pt") << 13.0;
+    QTest::newRow("16 pt") << 16.0;
+}
+
+// Each caption is painted as wide as the font paints it alone: neither cut
+// by its control nor shrunk to fit, and clear of the control's edges.
+void MainWindowTest::largerFontPaintsCaptionsWhole()
+{
+    QFETCH(qreal, pointSize);
+    const ApplicationFont font(pointSize);
+    window = std::make_unique<MainWindow>();
+    window->setMessageBox([](const QString &, const QString &) {});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->text1()->setFocus(); // no focus frame on a captioned control
+
+    // A caption ends clear of its control's right edge; the check boxes'
+    // begin right after the indicator and its spacing.
+    const auto check = [&](QWidget *control, const QString &caption, int flags, QRect area) {
+        const QImage image = window->grab().toImage();
+        area.translate(control->mapTo(window.get(), QPoint(0, 0)));
+        const auto [first, last] = darkColumns(image, area);
+        const int painted = first < 0 ? 0 : last - first + 1;
+        const int alone = referenceInkWidth(QApplication::font(), caption, flags);
+        const QString what = QStringLiteral("%1 \"%2\": %3 px painted, %4 px alone, in %5..%6")
+                                 .arg(control->objectName(), caption)
+                                 .arg(painted)
+                                 .arg(alone)
+                                 .arg(first - area.left())
+                                 .arg(last - area.left());
+        QVERIFY2(qAbs(painted - alone) <= 2, qPrintable(what));
+        QVERIFY2(first >= area.left() && last < area.right(), qPrintable(what));
+    };
+    for (QCheckBox *box : {window->ckHex(), window->ckEscape()}) {
+        const int indicator =
+            box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        check(box, box->text(), Qt::TextShowMnemonic, box->rect().adjusted(indicator, 0, 0, 0));
+    }
+    QComboBox *list = window->coFormat();
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, list);
+    for (const int format : {int(Format::Html), int(Format::Uniq), int(Format::Lines2Tab)}) {
+        list->setCurrentIndex(format);
+        check(list, list->currentText(), 0, field);
+    }
+    // Enabled, so painted in the text colour; the direction box is locked now.
+    selectFormat(Format::SumCompare);
+    window->laCompare()->setText(QStringLiteral("ws-case"));
+    window->text1()->setFocus();
+    for (QPushButton *button : {window->btAdd(), window->btClear()}) // inside the frame
+        check(button, button->text(), Qt::TextShowMnemonic, button->rect().adjusted(2, 2, -2, -2));
+    check(window->laCompare(), window->laCompare()->text(), 0, window->laCompare()->rect());
 }
 
 void MainWindowTest::focusOrderAndAccessKeys()

@@ -206,6 +206,8 @@ void SumCompareTest::largeListsByKeys_data()
         << QStringLiteral("01") << 32 << 32 << 40000 << 70000 << 0 << path << 1000000;
     QTest::newRow("300,000 lines: batches sorted apart and merged")
         << hex << 32 << 32 << 200000 << 300000 << 3 << path << 1000;
+    QTest::newRow("2,000 lines repeated over 300,000: batches merged early")
+        << hex << 32 << 32 << 2000 << 300000 << 3 << path << 1;
     QTest::newRow("one key of 1 over 300,000 lines")
         << hex << 32 << 1 << 1000 << 300000 << 0 << path << 100;
     QTest::newRow("equal lines with long names in common")

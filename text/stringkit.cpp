@@ -375,6 +375,19 @@ namespace {
 // A batch's texts lie within this many units of its base.
 constexpr qsizetype batchSpan = qsizetype(1) << 32;
 
+// Units of a text from a base, as address arithmetic: after a merge of the
+// runs one base serves texts that may stand in different strings.
+QStringView unitsAt(const char16_t *base, quint32 offset, quint32 length)
+{
+    return QStringView(reinterpret_cast<const char16_t *>(quintptr(base) + 2 * quintptr(offset)),
+                       qsizetype(length));
+}
+
+quint32 offsetFrom(const char16_t *base, const char16_t *p)
+{
+    return quint32((quintptr(p) - quintptr(base)) / 2);
+}
+
 bool sameText(QStringView a, QStringView b)
 {
     return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
@@ -427,9 +440,87 @@ void DistinctSort::flush()
         if (m_counted)
             m_counts.push_back(1);
         m_units += t.size();
+        m_high = std::max(m_high, t.utf16() + t.size(), std::less<>());
         previous = t;
     }
     m_runs.push_back({run.base, run.begin, qsizetype(m_entries.size())});
+    if (m_low == nullptr || std::less<>()(run.base, m_low))
+        m_low = run.base;
+
+    // Lines that repeat all over a text repeat in every batch: once about
+    // half the texts kept are likely repeats, the runs are merged into one,
+    // which keeps each text once (the merge halves what is kept, so it costs
+    // a constant per text in all).
+    m_likelyRepeats += likelyRepeats(m_runs.back());
+    const bool oneBase = (quintptr(m_high) - quintptr(m_low)) / 2 < quintptr(batchSpan);
+    if (m_runs.size() > 1 && 2 * m_likelyRepeats >= storedTexts() && oneBase)
+        compact();
+}
+
+QStringView DistinctSort::textAt(const Run &run, qsizetype pos) const
+{
+    const Entry &e = m_entries[size_t(pos)];
+    return unitsAt(run.base, e.offset, e.length);
+}
+
+bool DistinctSort::holds(const Run &run, QStringView text) const
+{
+    qsizetype low = run.begin;
+    qsizetype high = run.end;
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (lessFrom(textAt(run, mid), text, 0))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < run.end && sameText(textAt(run, low), text);
+}
+
+qsizetype DistinctSort::likelyRepeats(const Run &run) const
+{
+    // A sample of the run looked up in the first run (after a merge, the
+    // one that holds most) and in the latest ones.
+    const qsizetype size = run.end - run.begin;
+    const qsizetype runs = qsizetype(m_runs.size()) - 1; // those before `run`
+    if (runs == 0 || size == 0)
+        return 0;
+    constexpr qsizetype samples = 32;
+    constexpr qsizetype latest = 7;
+    const qsizetype taken = std::min(samples, size);
+    qsizetype found = 0;
+    for (qsizetype k = 0; k < taken; ++k) {
+        const QStringView t = textAt(run, run.begin + k * size / taken);
+        bool held = holds(m_runs.front(), t);
+        for (qsizetype r = std::max<qsizetype>(1, runs - latest); r < runs && !held; ++r)
+            held = holds(m_runs[size_t(r)], t);
+        found += held ? 1 : 0;
+    }
+    return found * size / taken;
+}
+
+void DistinctSort::compact()
+{
+    // Every text within batchSpan of the lowest base: one base serves all.
+    std::deque<Entry> entries;
+    std::deque<quint32> counts;
+    qsizetype units = 0;
+    {
+        Reader reader(*this, false);
+        QStringView t;
+        qsizetype count = 0;
+        while (reader.next(t, count)) {
+            entries.push_back({offsetFrom(m_low, t.utf16()), quint32(t.size())});
+            if (m_counted)
+                counts.push_back(quint32(count));
+            units += t.size();
+        }
+    }
+    m_entries = std::move(entries);
+    m_counts = std::move(counts);
+    m_runs.assign(1, Run{m_low, 0, qsizetype(m_entries.size())});
+    m_units = units;
+    m_likelyRepeats = 0;
 }
 
 DistinctSort::Reader::Reader(const DistinctSort &sort, bool descending)
@@ -455,12 +546,12 @@ bool DistinctSort::Reader::load(Cursor &c) const
     if (c.pos < run.begin || c.pos >= run.end)
         return false;
     const Entry &e = m_sort.m_entries[size_t(c.pos)];
-    c.text = QStringView(run.base + e.offset, qsizetype(e.length));
+    c.text = unitsAt(run.base, e.offset, e.length);
     c.key = keyAt(c.text, 0, {m_bits, m_perKey});
     // The run's next text is in sorted order, not memory order.
     const qsizetype ahead = m_descending ? c.pos - 1 : c.pos + 1;
     if (ahead >= run.begin && ahead < run.end)
-        __builtin_prefetch(run.base + m_sort.m_entries[size_t(ahead)].offset);
+        __builtin_prefetch(unitsAt(run.base, m_sort.m_entries[size_t(ahead)].offset, 0).utf16());
     return true;
 }
 

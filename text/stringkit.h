@@ -144,6 +144,10 @@ private:
         qsizetype end;
     };
     void flush();
+    QStringView textAt(const Run &run, qsizetype pos) const;
+    bool holds(const Run &run, QStringView text) const;
+    qsizetype likelyRepeats(const Run &run) const;
+    void compact();
 
     bool m_counted;
     qsizetype m_batchTexts;
@@ -153,7 +157,10 @@ private:
     std::deque<quint32> m_counts;
     std::vector<Run> m_runs;
     qsizetype m_units = 0;
-    char16_t m_top = 0; // the highest unit of any text
+    char16_t m_top = 0;              // the highest unit of any text
+    const char16_t *m_low = nullptr; // where the texts kept lie
+    const char16_t *m_high = nullptr;
+    qsizetype m_likelyRepeats = 0; // estimated, among the texts kept since the last merge
 };
 
 // Starts loading a text's first units into the cache. A loop that visits
