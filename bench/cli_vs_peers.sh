@@ -80,7 +80,11 @@ make_text() { # MB file
     [ -s "$block" ] || make_text_mb 64 >"$block"
     : >"$file"
     for ((k = 0; k < (size + 63) / 64; ++k)); do cat "$block" >>"$file"; done
+    # Cut at a line's end, so no character is cut in two.
     truncate -s $((size * 1000 * 1000)) "$file"
+    local partial
+    partial=$(tail -c 4096 "$file" | perl -0777 -ne 'print length($_) - rindex($_, "\n") - 1')
+    truncate -s $(($(stat -c %s "$file") - partial)) "$file"
 }
 
 make_text_mb() {

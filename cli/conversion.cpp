@@ -295,9 +295,8 @@ void Conversion::prepare(TextPiece &piece)
     m_scratch = QString();
 }
 
-void Conversion::feed(const TextPiece &piece, QString &out)
+void Conversion::feed(QStringView in, QString &out)
 {
-    const QStringView in = piece.text;
     if (m_after == After::Plain) {
         m_stream->feed(in, out);
         return;

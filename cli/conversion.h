@@ -50,7 +50,7 @@ public:
     // Whether prepare has anything to do for this route and these options.
     bool needsPrepare() const;
     // As PieceStream::feed and finish, on pieces readied by prepare.
-    void feed(const TextPiece &piece, QString &out);
+    void feed(QStringView text, QString &out);
     bool finish(QString &out);
 
     // Whether the route converts its whole text at the end, writing nothing

@@ -487,7 +487,7 @@ int convert(const Route &route, const Arguments &args)
     PipelineSteps steps;
     if (conversion.needsPrepare())
         steps.prepare = [&](TextPiece &piece) { conversion.prepare(piece); };
-    steps.feed = [&](const TextPiece &piece, QString &out) { conversion.feed(piece, out); };
+    steps.feed = [&](QStringView text, QString &out) { conversion.feed(text, out); };
     // A whole text that could not be read has no result; a stream has
     // written the result of the valid text before the failure, and ends it.
     steps.finish = [&](QString &out) {

@@ -15,6 +15,8 @@ namespace {
 // Pieces in flight between two threads: enough to ride out an uneven step,
 // few enough that memory does not grow with the input.
 constexpr std::size_t piecesInFlight = 3;
+// Units fed to the conversion at a time.
+constexpr qsizetype feedUnits = qsizetype(1) << 17;
 
 template <typename T> class PieceQueue
 {
@@ -155,12 +157,21 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
     bool ok = true;
     bool hasResult = true;
     try {
-        while (std::optional<TextPiece> piece = input.pop()) {
-            QString out;
-            steps.feed(*piece, out);
-            if (!out.isEmpty() && !results.push(std::move(out))) {
-                ok = false;
+        while (ok) {
+            std::optional<TextPiece> piece = input.pop();
+            if (!piece)
                 break;
+            // Fed in slices, so that a route whose result is many times its
+            // input (Regedit Hex, HTML encoding) still has small results in
+            // flight.
+            const QStringView text = piece->text;
+            for (qsizetype at = 0; at < text.size(); at += feedUnits) {
+                QString out;
+                steps.feed(text.mid(at, feedUnits), out);
+                if (!out.isEmpty() && !results.push(std::move(out))) {
+                    ok = false;
+                    break;
+                }
             }
         }
         if (prepareThread.joinable())

@@ -17,8 +17,9 @@ struct PipelineSteps
 {
     // Readies each piece as it is read, on a thread of its own (optional).
     std::function<void(TextPiece &piece)> prepare;
-    // Converts the next piece, appending its result to `out`.
-    std::function<void(const TextPiece &piece, QString &out)> feed;
+    // Converts the next stretch of the input (a piece, or part of one),
+    // appending its result to `out`.
+    std::function<void(QStringView text, QString &out)> feed;
     // Ends the input, appending the rest of the result; false when there is
     // no result at all.
     std::function<bool(QString &out)> finish;

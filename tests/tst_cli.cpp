@@ -409,6 +409,15 @@ void CliTest::exactResults_data()
         << QByteArray("e282\xc3\xa9"
                       "ac")
         << QByteArray("\\E2\\82\xc3\x89\\AC");
+    // Long enough for many pieces: a character's bytes fall on both sides of
+    // a piece's end, and are one character still.
+    const QByteArray euros = "a" + QByteArray("\xe2\x82\xac").repeated(400000);
+    QTest::newRow("base64, UTF-8 across pieces")
+        << QStringList{"base64", "--bytes", "utf-8"} << euros.toBase64() << euros;
+    QTest::newRow("hex, UTF-8 across pieces")
+        << QStringList{"hex", "--bytes", "utf-8"} << euros.toHex() << euros;
+    QTest::newRow("base64 --encode, UTF-8 across pieces")
+        << QStringList{"base64", "--encode", "--bytes", "utf-8"} << euros << euros.toBase64();
     QTest::newRow("urlhex, UTF-8 bytes")
         << QStringList{"urlhex", "--bytes", "utf-8"} << QByteArray("%C3%A9=E2=82=AC \xc3\xa4 %E9")
         << QByteArray("\xc3\xa9\xe2\x82\xac \xc3\xa4 \\E9");

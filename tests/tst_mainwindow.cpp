@@ -297,6 +297,7 @@ private Q_SLOTS:
     void controlsSitAtTheirPlaces();
     void geometryFollowsTheFont_data();
     void geometryFollowsTheFont();
+    void fontChangeLaysTheWindowOutAgain();
     void largerFontPaintsCaptionsWhole_data();
     void largerFontPaintsCaptionsWhole();
     void focusOrderAndAccessKeys();
@@ -523,6 +524,22 @@ void MainWindowTest::geometryFollowsTheFont()
                                       .arg(placed.width())
                                       .arg(placed.height())));
     }
+}
+
+// The open window follows a change of the application font, both ways.
+void MainWindowTest::fontChangeLaysTheWindowOutAgain()
+{
+    QCOMPARE(window->size(), QSize(653, 305));
+    {
+        const ApplicationFont font(13);
+        QCoreApplication::processEvents();
+        QVERIFY2(window->width() >= 653 * 13 / 9, qPrintable(QString::number(window->width())));
+        QVERIFY(window->btClear()->geometry().right() < window->width());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(window->size(), QSize(653, 305));
+    QCOMPARE(window->btClear()->geometry(), QRect(516, 0, 65, 21));
+    QCOMPARE(window->text2()->geometry(), QRect(4, 164, 645, 137));
 }
 
 void MainWindowTest::largerFontPaintsCaptionsWhole_data()
@@ -1823,6 +1840,7 @@ void MainWindowTest::otherMessagesPassTheFilter()
     passedOn.clear();
     const QtMessageHandler before = qInstallMessageHandler(&recordPassedOn);
     dropFontScriptNotes();
+    dropFontScriptNotes(); // a second time changes nothing
     qWarning("  OpenType support missing for \"DejaVu Sans Mono\", script 32");
     qWarning("a warning of our own");
     qInfo("  OpenType support missing for \"DejaVu Sans Mono\", script 32");

@@ -703,8 +703,8 @@ void PaneTest::pasteKeepsControlCharacters()
 // the pane keeps its text, shows it as before and says so once.
 void PaneTest::pasteWhoseDisplayCannotBeHeldIsRefused()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("A sanitizer's shadow memory does not fit under an address-space limit");
 #else
     const QString before = QStringLiteral("41\n42");
     pane->setText(before);

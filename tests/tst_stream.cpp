@@ -577,7 +577,7 @@ struct Collected
 PipelineSteps upperSteps(Collected &collected)
 {
     PipelineSteps steps;
-    steps.feed = [](const TextPiece &piece, QString &out) { out += piece.text.toUpper(); };
+    steps.feed = [](QStringView text, QString &out) { out += text.toString().toUpper(); };
     steps.finish = [](QString &out) {
         out += QStringLiteral("|end");
         return true;
@@ -637,7 +637,7 @@ void StreamTest::pipelineStopsWhenWritingFails()
     int writes = 0;
     bool finished = false;
     PipelineSteps steps;
-    steps.feed = [](const TextPiece &piece, QString &out) { out += piece.text; };
+    steps.feed = [](QStringView text, QString &out) { out += text; };
     steps.finish = [&](QString &) { return finished = true; };
     steps.write = [&](QStringView) { return ++writes > 1; };
     QCOMPARE(runPipeline(std::make_shared<TextReader>(fds[0]), steps), PipelineEnd::WriteFailed);
