@@ -31,7 +31,9 @@ bool isFontScriptNote(QtMsgType type, const char *category, const QString &messa
 
 void dropFontScriptNotes()
 {
-    previousHandler.store(qInstallMessageHandler(&filterMessage));
+    const QtMessageHandler previous = qInstallMessageHandler(&filterMessage);
+    if (previous != &filterMessage) // installed twice, it must not pass to itself
+        previousHandler.store(previous);
 }
 
 } // namespace vorlix

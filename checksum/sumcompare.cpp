@@ -150,17 +150,33 @@ QString chksum(QString sInput)
 
     // The working lines are the text's own lines, trimmed of spaces and their
     // heads lowered where they stand, each head alone as the rule reads; the
-    // sort keeps a count for each distinct one.
-    char16_t *text = reinterpret_cast<char16_t *>(sInput.data());
-    const QStringView all(text, sInput.size());
+    // sort keeps a count for each distinct one. A shared text is copied only
+    // when a head changes (lists of lower-case digests never are); the lines
+    // before that stay views into it, which `shared` keeps alive.
+    const QString shared = sInput.isDetached() ? QString() : sInput;
+    const char16_t *read = reinterpret_cast<const char16_t *>(sInput.constData());
+    char16_t *write = shared.isNull() ? reinterpret_cast<char16_t *>(sInput.data()) : nullptr;
+    std::vector<char16_t> lowered;
     DistinctSort sort(true);
     qsizetype size = QStringView(u"DIFF:\r\n\r\nOK:\r\n").size();
-    forEachNonEmptyLine(all, [&](QStringView line) {
+    forEachNonEmptyLine(QStringView(read, sInput.size()), [&](QStringView line) {
         const QStringView t = trimmedView(line);
         if (t.isEmpty())
             return;
-        lowerCaseInto(t.left(length), text + (t.utf16() - text));
-        sort.add(t);
+        const QStringView head = t.left(length);
+        const qsizetype at = t.utf16() - read;
+        if (write == nullptr) {
+            lowered.resize(size_t(head.size()));
+            lowerCaseInto(head, lowered.data());
+            if (std::equal(lowered.begin(), lowered.end(), head.utf16())) {
+                sort.add(t);
+                size += t.size() + 2;
+                return;
+            }
+            write = reinterpret_cast<char16_t *>(sInput.data()); // the copy
+        }
+        lowerCaseInto(head, write + at);
+        sort.add(QStringView(write + at, t.size()));
         size += t.size() + 2;
     });
     sort.finish();

@@ -16,7 +16,7 @@ using codec::hexValue;
 namespace {
 
 // The bytes that would read as signature syntax (or as an escape) in plain text.
-bool isSignatureByte(int v)
+constexpr bool isSignatureByte(int v)
 {
     switch (v) {
     case '*':
@@ -31,6 +31,19 @@ bool isSignatureByte(int v)
     default:
         return false;
     }
+}
+
+// ASCII that the encoder writes as its digits (or drops, CR and LF) whatever
+// came before, when nothing is held.
+bool isPlainAscii(char16_t c)
+{
+    static constexpr std::array<bool, 128> plain = [] {
+        std::array<bool, 128> t{};
+        for (int v = 0; v < 128; ++v)
+            t[size_t(v)] = !isSignatureByte(v);
+        return t;
+    }();
+    return c < 0x80 && plain[c];
 }
 
 // The characters the encoder copies as they stand when they are not escaped.
@@ -302,23 +315,39 @@ char16_t *HexEncodeStream::braceRun(const char16_t *src, qsizetype n, qsizetype 
 char16_t *HexEncodeStream::run(const char16_t *src, qsizetype n, char16_t *dst)
 {
     const auto &hex = codec::lowerHexPairs();
+    const auto &bytes = codec::bmpAnsiBytes();
     qsizetype i = 0;
     while (i < n) {
         if (m_inBraces) {
             dst = braceRun(src, n, i, dst);
             continue;
         }
+        if (m_held == Held::Nothing) {
+            // While nothing is held, every character but "{", a backslash
+            // and a surrogate is decided on its own: the usual case.
+            for (; i < n; ++i) {
+                const char16_t c = src[i];
+                if (isPlainAscii(c)) {
+                    if (!isLineBreak(c))
+                        dst = codec::putHex(dst, hex, uchar(c));
+                } else if (c < 0x80) {
+                    if (c == u'{' || c == u'\\')
+                        break;
+                    *dst++ = c; // signature syntax, copied
+                } else if (QChar::isSurrogate(c)) {
+                    break;
+                } else {
+                    dst = codec::putHex(dst, hex, bytes[c]);
+                }
+            }
+            if (i == n)
+                break;
+        }
         const char16_t c = src[i++];
         // The text is read without CR and LF: an escape or a surrogate pair
         // that line breaks split is one.
-        if (isLineBreak(c))
-            continue;
-        // Plain ASCII, the usual case, straight to its digits.
-        if (m_held == Held::Nothing && c < 0x80 && !isSignatureByte(c)) {
-            dst = codec::putHex(dst, hex, uchar(c));
-            continue;
-        }
-        dst = read(c, dst);
+        if (!isLineBreak(c))
+            dst = read(c, dst);
     }
     return dst;
 }

@@ -1840,6 +1840,7 @@ void MainWindowTest::otherMessagesPassTheFilter()
     passedOn.clear();
     const QtMessageHandler before = qInstallMessageHandler(&recordPassedOn);
     dropFontScriptNotes();
+    dropFontScriptNotes(); // a second time changes nothing
     qWarning("  OpenType support missing for \"DejaVu Sans Mono\", script 32");
     qWarning("a warning of our own");
     qInfo("  OpenType support missing for \"DejaVu Sans Mono\", script 32");

@@ -388,6 +388,9 @@ quint32 offsetFrom(const char16_t *base, const char16_t *p)
     return quint32((quintptr(p) - quintptr(base)) / 2);
 }
 
+// How far ahead in its run the merge starts loading a text.
+constexpr qsizetype mergeAhead = 1;
+
 bool sameText(QStringView a, QStringView b)
 {
     return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
@@ -548,8 +551,9 @@ bool DistinctSort::Reader::load(Cursor &c) const
     const Entry &e = m_sort.m_entries[size_t(c.pos)];
     c.text = unitsAt(run.base, e.offset, e.length);
     c.key = keyAt(c.text, 0, {m_bits, m_perKey});
-    // The run's next text is in sorted order, not memory order.
-    const qsizetype ahead = m_descending ? c.pos - 1 : c.pos + 1;
+    // A run's texts are in sorted order, not memory order: their loads are
+    // started a few texts ahead, so they overlap.
+    const qsizetype ahead = m_descending ? c.pos - mergeAhead : c.pos + mergeAhead;
     if (ahead >= run.begin && ahead < run.end)
         __builtin_prefetch(unitsAt(run.base, m_sort.m_entries[size_t(ahead)].offset, 0).utf16());
     return true;
