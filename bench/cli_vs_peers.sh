@@ -197,7 +197,7 @@ row() {
 allowed_rc=1
 
 echo "input: $(in_bytes "$text") bytes of text ($(wc -l <"$text") lines), $pairs pairs, $(nproc) CPUs"
-echo "vorlix-cli: $cli"
+echo "vorlix-cli: $cli ($("$cli" --version | head -n 1)), $(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 if [ "$routes_only" -eq 0 ]; then
     echo
