@@ -473,7 +473,7 @@ void MainWindow::dispatch(Direction direction)
 ConversionJob MainWindow::jobFor(Direction direction) const
 {
     return {&routes()[size_t(curFormat)], direction, m_text1->text(), m_text2->text(),
-            m_ckEscape->isChecked()};
+            m_ckEscape->isChecked(),      {}};
 }
 
 void MainWindow::startQueuedConversion()
@@ -481,7 +481,13 @@ void MainWindow::startQueuedConversion()
     if (!m_conversionQueued)
         return;
     m_conversionQueued = false;
-    m_worker->start(jobFor(m_ckHex->isChecked() ? Direction::Decode : Direction::Encode));
+    const bool decode = m_ckHex->isChecked();
+    ConversionJob job = jobFor(decode ? Direction::Decode : Direction::Encode);
+    // The output pane's index is built beside the conversion, not when shown.
+    job.prepare = [before = (decode ? m_text2 : m_text1)->text()](const RouteResult &r) {
+        return std::any(prepareText(r.text, before));
+    };
+    m_worker->start(std::move(job));
     updateBusyCursor();
 }
 
@@ -518,7 +524,8 @@ void MainWindow::showOutcome(const ConversionOutcome &outcome)
         case ConversionOutcome::End::Result:
             if (outcome.result.verdict)
                 showVerdict(*outcome.result.verdict);
-            outOfMemory = !setOutput(output, outcome.result.text);
+            outOfMemory = !setOutput(output, outcome.result.text,
+                                     std::any_cast<PreparedText>(&outcome.prepared));
             break;
         case ConversionOutcome::End::OutOfMemory:
             setOutput(output, QString());
@@ -556,12 +563,15 @@ void MainWindow::updateBusyCursor()
 }
 
 // False when the pane cannot hold the result: it is left empty instead.
-bool MainWindow::setOutput(Pane *pane, const QString &text)
+bool MainWindow::setOutput(Pane *pane, const QString &text, const PreparedText *prepared)
 {
     m_writingOutput = true;
     const auto done = qScopeGuard([this] { m_writingOutput = false; });
     try {
-        pane->setText(text);
+        if (prepared)
+            m_worker->discard(pane->setText(text, *prepared));
+        else
+            pane->setText(text);
         return true;
     } catch (const std::bad_alloc &) {
         pane->setText(QString()); // whatever was half done goes

@@ -20,6 +20,7 @@ class QPushButton;
 namespace vorlix {
 
 class Pane;
+struct PreparedText;
 
 // fmMain: the one window. Its handlers only move pane text through the route
 // table and adapt the controls; they never convert anything themselves.
@@ -107,7 +108,7 @@ private:
     void text1Change();
     void text2Change();
     void textRefused();
-    bool setOutput(Pane *pane, const QString &text);
+    bool setOutput(Pane *pane, const QString &text, const PreparedText *prepared = nullptr);
 
     Pane *m_text1 = nullptr;
     Pane *m_text2 = nullptr;

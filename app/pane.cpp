@@ -46,6 +46,14 @@ void Pane::setText(const QString &text)
         m_editor->setText(text);
 }
 
+QString Pane::setText(const QString &text, const PreparedText &prepared)
+{
+    if (m_readOnly)
+        return m_view->setText(text, prepared);
+    m_editor->setText(text);
+    return {};
+}
+
 void Pane::setReadOnly(bool readOnly)
 {
     if (readOnly == m_readOnly)

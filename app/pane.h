@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panemodel/panetext.h"
+
 #include <QWidget>
 
 class QStackedLayout;
@@ -23,6 +25,10 @@ public:
     qsizetype textSize() const;
     // Replaces the whole text, kept exactly; the same text changes nothing.
     void setText(const QString &text);
+    // As setText, with `prepared` made for `text` by prepareText, which the
+    // view uses while it shows the pane. Returns the text given up, for the
+    // caller to release where that costs the window nothing.
+    QString setText(const QString &text, const PreparedText &prepared);
 
     bool isReadOnly() const { return m_readOnly; }
     // Read-only: the view shows the text; otherwise the editor holds it,

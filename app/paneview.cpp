@@ -52,7 +52,20 @@ PaneView::~PaneView() = default;
 
 void PaneView::setText(const QString &text)
 {
-    const qsizetype prefix = commonPrefix(m_text, text);
+    replaceText(text, commonPrefix(m_text, text), nullptr);
+}
+
+QString PaneView::setText(const QString &text, const PreparedText &prepared)
+{
+    QString old = m_text;
+    const bool known = m_text.constData() == prepared.before.constData() &&
+                       m_text.size() == prepared.before.size();
+    replaceText(text, known ? prepared.sharedPrefix : commonPrefix(m_text, text), &prepared.index);
+    return old;
+}
+
+void PaneView::replaceText(const QString &text, qsizetype prefix, const LineIndex *index)
+{
     if (prefix == m_text.size() && prefix == text.size())
         return;
     qsizetype anchor = positionOf(m_anchor);
@@ -65,7 +78,10 @@ void PaneView::setText(const QString &text)
     }
 
     m_text = text;
-    m_index.rebuild(m_text, prefix);
+    if (index)
+        m_index = *index;
+    else
+        m_index.rebuild(m_text, prefix);
     m_widest = 0;
 
     if (keepSelection) {

@@ -32,6 +32,11 @@ public:
     // holds changes nothing and emits nothing. A selection that lies wholly
     // before the first changed character stays; any other is dropped.
     void setText(const QString &text);
+    // As setText, with `prepared` made for `text` by prepareText: while the
+    // view still holds prepared.before, neither text is read whole here.
+    // Returns the text the view held, for the caller to release where that
+    // costs the window nothing.
+    QString setText(const QString &text, const PreparedText &prepared);
 
     // The selection as text positions, start <= end; the caret is at one end.
     qsizetype selectionStart() const;
@@ -88,6 +93,9 @@ private:
         qsizetype column = 0;
     };
 
+    // Puts `text` in place of m_text, which it shares `prefix` characters
+    // with; `index` is its fresh index, or null to index it here.
+    void replaceText(const QString &text, qsizetype prefix, const LineIndex *index);
     qsizetype positionOf(Spot s) const;
     Spot spotOf(qsizetype textPos) const;
     qsizetype lineLength(qsizetype line) const;

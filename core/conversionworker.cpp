@@ -30,6 +30,8 @@ ConversionOutcome runConversion(ConversionJob job, const std::stop_token &stop)
         if (result) {
             outcome.end = ConversionOutcome::End::Result;
             outcome.result = std::move(*result);
+            if (job.prepare)
+                outcome.prepared = job.prepare(outcome.result);
         }
     } catch (const std::bad_alloc &) {
         outcome.end = ConversionOutcome::End::OutOfMemory;
@@ -131,6 +133,22 @@ std::optional<ConversionOutcome> ConversionWorker::wait()
     return outcome;
 }
 
+void ConversionWorker::discard(ConversionOutcome outcome)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_trash.push_back(std::move(outcome));
+    }
+    m_changed.notify_all();
+}
+
+void ConversionWorker::discard(QString text)
+{
+    ConversionOutcome outcome;
+    outcome.result.text = std::move(text);
+    discard(std::move(outcome));
+}
+
 void ConversionWorker::customEvent(QEvent *e)
 {
     if (e->type() != QEvent::User)
@@ -142,16 +160,27 @@ void ConversionWorker::customEvent(QEvent *e)
             outcome = std::move(m_done->second);
         m_done.reset();
     }
-    if (outcome)
+    if (outcome) {
         Q_EMIT finished(*outcome);
+        discard(std::move(*outcome));
+    }
 }
 
 void ConversionWorker::runJobs(const std::stop_token &quit)
 {
     std::unique_lock lock(m_lock);
     while (true) {
-        if (!m_changed.wait(lock, quit, [this] { return m_waiting.has_value(); }))
+        if (!m_changed.wait(lock, quit,
+                            [this] { return m_waiting.has_value() || !m_trash.empty(); }))
             return; // quitting
+        if (!m_trash.empty()) {
+            std::vector<ConversionOutcome> trash;
+            trash.swap(m_trash);
+            lock.unlock();
+            trash.clear();
+            lock.lock();
+            continue;
+        }
         auto [serial, job] = std::move(*m_waiting);
         m_waiting.reset();
         // Each thread runs one job at a time, so an idle one finds a free slot.

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QObject>
 
+#include <any>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -25,6 +27,9 @@ struct ConversionJob
     QString upper;
     QString lower;
     bool escape = true;
+    // Run on the job's thread after a result: what the window would
+    // otherwise make of it on its own thread (ConversionOutcome::prepared).
+    std::function<std::any(const RouteResult &)> prepare;
 };
 
 // What became of a job.
@@ -40,6 +45,8 @@ struct ConversionOutcome
     RouteResult result;
     // What the converter said through its message sink, in order: (title, text).
     QList<std::pair<QString, QString>> messages;
+    // What the job's prepare made of the result; empty without a result.
+    std::any prepared;
 };
 
 // Runs a job to its end on the calling thread, catching every failure of the
@@ -75,10 +82,15 @@ public:
     // Waits for the newest job and hands its outcome here instead of through
     // finished; nullopt when there is none (nothing asked for, or cancelled).
     std::optional<ConversionOutcome> wait();
+    // Releases what the outcome holds on the worker's threads: freeing a
+    // large text costs the window's thread a freeze.
+    void discard(ConversionOutcome outcome);
+    void discard(QString text);
 
 Q_SIGNALS:
     // On this object's thread, once for each job that is still the newest
-    // when its outcome is handled there.
+    // when its outcome is handled there. The outcome is released on the
+    // worker's threads afterwards.
     void finished(const ConversionOutcome &outcome);
 
 protected:
@@ -99,7 +111,8 @@ private:
     quint64 m_serial = 0; // the newest job's; a job of any other is superseded
     std::optional<std::pair<quint64, ConversionJob>> m_waiting;
     std::optional<std::pair<quint64, ConversionOutcome>> m_done;
-    std::vector<Run> m_runs; // one per thread
+    std::vector<ConversionOutcome> m_trash; // to be released by a thread
+    std::vector<Run> m_runs;                // one per thread
     std::vector<std::jthread> m_threads;
 };
 

@@ -159,6 +159,15 @@ qsizetype commonPrefix(QStringView a, QStringView b)
     return i;
 }
 
+PreparedText prepareText(QStringView text, const QString &before)
+{
+    PreparedText prepared;
+    prepared.index.rebuild(text, 0);
+    prepared.before = before;
+    prepared.sharedPrefix = commonPrefix(before, text);
+    return prepared;
+}
+
 Difference difference(QStringView before, QStringView after)
 {
     const qsizetype prefix = commonPrefix(before, after);

@@ -107,6 +107,18 @@ private:
 // How many characters two texts share from their start. At memory speed.
 qsizetype commonPrefix(QStringView a, QStringView b);
 
+// A text made ready for a view away from the window's thread: its index, a
+// fresh scan, and how many characters it shares from its start with
+// `before`, the text the view held then (kept, so that the view can tell
+// whether it still holds it).
+struct PreparedText
+{
+    LineIndex index;
+    QString before;
+    qsizetype sharedPrefix = 0;
+};
+PreparedText prepareText(QStringView text, const QString &before);
+
 // Where two texts differ: they share `prefix` characters from their start
 // and then `suffix` from their end; the two never overlap in either text.
 struct Difference

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void lineStarts_data();
     void lineStarts();
     void indexAfterEditsIsFresh();
+    void preparedTextShownAsSetText_data();
+    void preparedTextShownAsSetText();
     void indexReusedAtPairEdge_data();
     void indexReusedAtPairEdge();
     void scansAtEveryAlignment();
@@ -586,6 +588,63 @@ void PaneViewTest::indexAfterEditsIsFresh()
         for (qsizetype line = 0; line < fresh.lineCount(); ++line)
             QCOMPARE(reused.lineStart(line), fresh.lineStart(line));
     }
+}
+
+void PaneViewTest::preparedTextShownAsSetText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("stale"); // prepared against a text the view no longer holds
+    QTest::addColumn<QString>("selection");
+    const QString text = QStringLiteral("abc\r\ndef\nghi");
+    const QString changed = QStringLiteral("abc\r\ndeX\nghi\r");
+    QTest::newRow("change after the selection")
+        << text << 1 << 7 << changed << false << QStringLiteral("bc\r\nde");
+    QTest::newRow("stale, change after the selection")
+        << text << 1 << 7 << changed << true << QStringLiteral("bc\r\nde");
+    QTest::newRow("change inside the selection") << text << 1 << 9 << changed << false << QString();
+    QTest::newRow("the same text") << text << 0 << 2 << text << false << QStringLiteral("ab");
+    QTest::newRow("stale, the same text") << text << 0 << 2 << text << true << QStringLiteral("ab");
+    const QString line = QString(2000, u'q') + QStringLiteral("\U0001F600") + QString(1500, u'r');
+    QTest::newRow("a long line grows")
+        << line << 10 << 30 << line + QStringLiteral("\r\nend") << false << QString(20, u'q');
+    QTest::newRow("to nothing") << line << 0 << 5 << QString() << false << QString();
+}
+
+// A text shown with an index made elsewhere is shown, selected and copied as
+// setText shows it, whether or not the view still holds what it was made against.
+void PaneViewTest::preparedTextShownAsSetText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, result);
+    QFETCH(bool, stale);
+    QFETCH(QString, selection);
+    PaneView plain;
+    plain.resize(view->size());
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    for (PaneView *v : {view, &plain}) {
+        v->setText(text);
+        v->select(from, to);
+    }
+    const QString before = stale ? QStringLiteral("abc\r\nzzz") : view->text();
+    const PreparedText prepared = prepareText(result, before);
+    QSignalSpy spy(view, &PaneView::changed);
+    QSignalSpy plainSpy(&plain, &PaneView::changed);
+    QCOMPARE(view->setText(result, prepared), text);
+    plain.setText(result);
+    QCOMPARE(view->text(), result);
+    QCOMPARE(spy.count(), plainSpy.count());
+    QCOMPARE(view->lineCount(), plain.lineCount());
+    for (qsizetype l = 0; l < plain.lineCount(); ++l)
+        QCOMPARE(view->displayLine(l), plain.displayLine(l));
+    QCOMPARE(view->selectedText(), selection);
+    QCOMPARE(view->caretPosition(), plain.caretPosition());
+    QCOMPARE(painted(view), painted(&plain));
 }
 
 // The scans read several characters at a time: a break or a difference at any
