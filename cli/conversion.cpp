@@ -122,33 +122,6 @@ Conversion::Conversion(const Route &route, Direction direction, bool escape, Byt
 
 Conversion::~Conversion() = default;
 
-// What the hex encoder does with `c`, in its order: CR and LF are dropped
-// first; a backslash escapes "{", "\" and the other ASCII it names; a "{"
-// starts a run copied up to the next "}"; every other character is encoded
-// through the code page.
-Conversion::Role Conversion::hexEncodeRole(char32_t c)
-{
-    if (c == u'\r' || c == u'\n')
-        return Role::Copied;
-    if (m_inRun) {
-        m_inRun = c != u'}';
-        return Role::Copied;
-    }
-    if (m_backslash) {
-        m_backslash = false;
-        if (c == u'{' || c == u'\\')
-            return Role::Copied;
-    } else if (c == u'\\') {
-        m_backslash = true;
-        return Role::Copied;
-    }
-    if (c == u'{') {
-        m_inRun = true;
-        return Role::Copied;
-    }
-    return Role::Encoded;
-}
-
 void Conversion::noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char32_t c) const
 {
     if (loss.count++ == 0) {
@@ -243,11 +216,11 @@ void Conversion::prepare(TextPiece &piece)
     qsizetype copiedTo = 0; // units of s already in m_scratch
     for (qsizetype i = 0; i < n;) {
         // ASCII needs nothing, but for what changes the hex encoder's state.
-        if (i + ascii::block <= n && !m_backslash) {
+        if (i + ascii::block <= n && !m_hexRoles.inEscape()) {
             qsizetype plain = 0;
             if (!hexState)
                 plain = ascii::plainPrefix(s + i);
-            else if (m_inRun)
+            else if (m_hexRoles.inRun())
                 plain = ascii::plainPrefix(s + i, u'}');
             else
                 plain = std::min(ascii::plainPrefix(s + i, u'\\'), ascii::plainPrefix(s + i, u'{'));
@@ -263,18 +236,17 @@ void Conversion::prepare(TextPiece &piece)
             c = QChar::surrogateToUcs4(s[i], s[i + 1]);
             step = 2;
         }
-        const Role role = hexState ? hexEncodeRole(c) : Role::Encoded;
+        const bool encoded = !hexState || m_hexRoles.encodes(c);
         if (c < 0x80) {
             i += step;
             continue;
         }
         // U+00A0 to U+00FF are the page's own; the rest is looked up.
-        if (scan && role == Role::Encoded && (c < 0xA0 || c > 0xFF) && ansiCode(c) == '?')
+        if (scan && encoded && (c < 0xA0 || c > 0xFF) && ansiCode(c) == '?')
             noteLoss(m_codePageLoss, piece, i, c);
         if (rewrite) {
             copy(copiedTo, i);
-            if (m_before == Before::StandIns ||
-                (m_before == Before::HexEncodeBytes && role == Role::Copied)) {
+            if (m_before == Before::StandIns || (m_before == Before::HexEncodeBytes && !encoded)) {
                 standIn(c, room(1));
                 size += 1;
             } else {

@@ -5,6 +5,7 @@
 // byte view of --bytes utf-8, and a count of the characters the code page
 // cannot hold, so that no loss is silent.
 
+#include "codecs/hexsig.h"
 #include "core/routes.h"
 #include "text/utf8stream.h"
 
@@ -77,9 +78,6 @@ public:
 private:
     enum class Before { Plain, ToBytes, HexEncodeBytes, StandIns };
     enum class After { Plain, Bytes, StandIns, UrlEscapes };
-    enum class Role { Encoded, Copied };
-
-    Role hexEncodeRole(char32_t c);
     void noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char32_t c) const;
     static qsizetype putBytesOf(char32_t c, char16_t *out);
     void standIn(char32_t c, char16_t *out);
@@ -98,9 +96,8 @@ private:
     bool m_scanHex = false; // the characters the hex encoder encodes do
     bool m_wholeText = false;
     bool m_seenInput = false;
-    char16_t m_marker = u'='; // URL-Hex encoding's escape character
-    bool m_inRun = false;     // the hex encoder's "{...}" run
-    bool m_backslash = false; // the hex encoder's escape, begun
+    char16_t m_marker = u'=';  // URL-Hex encoding's escape character
+    HexEncodeRoles m_hexRoles; // what the hex encoder encodes of the input
     QString m_scratch;
     QByteArray m_bytes;               // decoded bytes not yet written
     QString m_heldEscape;             // an escape an output piece cut

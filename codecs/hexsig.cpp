@@ -67,6 +67,12 @@ bool isLineBreak(char16_t c)
     return c == u'\r' || c == u'\n';
 }
 
+// What opens and closes the encoder's brace run and escape, for the encoder
+// and for HexEncodeRoles alike.
+constexpr char16_t runOpen = u'{';
+constexpr char16_t runClose = u'}';
+constexpr char16_t escapeMark = u'\\';
+
 char16_t asciiUpper(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
@@ -259,10 +265,10 @@ char16_t *HexEncodeStream::read(char16_t c, char16_t *dst)
         dst = codec::putHex(dst, hex, ansiCode(char32_t(m_unit)));
         break;
     }
-    if (c == u'{') {
+    if (c == runOpen) {
         *dst++ = c;
         m_inBraces = true;
-    } else if (c == u'\\') {
+    } else if (c == escapeMark) {
         m_held = Held::Backslash;
     } else if (isSignatureSyntax(c)) {
         *dst++ = c;
@@ -283,7 +289,7 @@ char16_t *HexEncodeStream::read(char16_t c, char16_t *dst)
 // point (a surrogate pair split by a line break or a cut is one again).
 char16_t *HexEncodeStream::braceRun(const char16_t *src, qsizetype n, qsizetype &i, char16_t *dst)
 {
-    const char16_t *close = std::find(src + i, src + n, u'}');
+    const char16_t *close = std::find(src + i, src + n, runClose);
     const qsizetype end = close == src + n ? n : close - src + 1;
     const char16_t *run = src + i;
     const qsizetype size = end - i;
@@ -331,7 +337,7 @@ char16_t *HexEncodeStream::run(const char16_t *src, qsizetype n, char16_t *dst)
                     if (!isLineBreak(c))
                         dst = codec::putHex(dst, hex, uchar(c));
                 } else if (c < 0x80) {
-                    if (c == u'{' || c == u'\\')
+                    if (c == runOpen || c == escapeMark)
                         break;
                     *dst++ = c; // signature syntax, copied
                 } else if (QChar::isSurrogate(c)) {
@@ -387,6 +393,27 @@ void HexEncodeStream::feed(QStringView piece, QString &out)
 void HexEncodeStream::finish(QString &out)
 {
     codec::appendHeld<encodeHeldRoom>(out, [&](char16_t *dst) { return flush(dst); });
+}
+
+bool HexEncodeRoles::encodes(char32_t c)
+{
+    if (c < 0x80 && isLineBreak(char16_t(c)))
+        return false;
+    if (m_inRun) {
+        m_inRun = c != runClose;
+        return false;
+    }
+    if (m_inEscape) {
+        // The escaped character is read as the escape's, or on its own, but
+        // opens nothing.
+        m_inEscape = false;
+        return !isSignatureByte(int(c));
+    }
+    if (c == runOpen || c == escapeMark) {
+        (c == runOpen ? m_inRun : m_inEscape) = true;
+        return false;
+    }
+    return c >= 0x80 || !isSignatureByte(int(c));
 }
 
 QString hexEncode(const QString &text)

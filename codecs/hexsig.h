@@ -77,4 +77,27 @@ private:
     QString m_lower;          // a brace run with other characters than ASCII, lower-cased
 };
 
+// Which characters hexEncode writes through the code page, told a code point
+// at a time in the text's order (a surrogate pair as one): the rule the
+// encoder reads by, for what counts or shows those characters on its own.
+class HexEncodeRoles
+{
+public:
+    // Whether `c` is written as its code page byte ("3f" for one the page
+    // lacks) rather than copied (in a "{...}" run) or dropped (CR, LF). Exact
+    // for every character outside ASCII; ASCII is fed too for the runs and
+    // escapes it opens and closes, but what is returned for it is not to be
+    // relied on (whether a backslash's digit is copied, the next one tells).
+    bool encodes(char32_t c);
+
+    // Whether a "{...}" run is open: until a "}", nothing is encoded.
+    bool inRun() const { return m_inRun; }
+    // Whether the last character was a backslash: the next one opens nothing.
+    bool inEscape() const { return m_inEscape; }
+
+private:
+    bool m_inRun = false;
+    bool m_inEscape = false;
+};
+
 } // namespace vorlix
