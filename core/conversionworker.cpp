@@ -16,6 +16,18 @@ namespace {
 // takes the other at once.
 constexpr int threadCount = 2;
 
+void applyEdit(QString &text, const PendingEdit &edit)
+{
+    if (edit.at < 0)
+        return;
+    QString whole;
+    whole.reserve(text.size() - edit.removed + edit.typed.size());
+    whole.append(QStringView(text).first(edit.at));
+    whole.append(edit.typed);
+    whole.append(QStringView(text).sliced(edit.at + edit.removed));
+    text = std::move(whole);
+}
+
 } // namespace
 
 ConversionOutcome runConversion(ConversionJob job, const std::stop_token &stop)
@@ -25,6 +37,8 @@ ConversionOutcome runConversion(ConversionJob job, const std::stop_token &stop)
         outcome.messages.append({title, text});
     };
     try {
+        applyEdit(job.direction == Direction::Decode ? job.upper : job.lower, job.edit);
+        job.edit = {};
         auto result = runRoute(*job.route, job.direction, std::move(job.upper),
                                std::move(job.lower), job.escape, collect, stop);
         if (result) {
