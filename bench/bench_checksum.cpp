@@ -59,25 +59,6 @@ QString fileDigest(const QString &path)
     return QString::fromLatin1(buffer.data(), mdDigits);
 }
 
-// Peak resident memory since the last reset, in KiB.
-qint64 peakRssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-bool resetPeakRss()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 // One run of each per iteration, on a file already in the page cache, so the
 // ratio compares the digest and reading, not the disk.
 void fileDigestVsMd5sum(benchmark::State &state)
@@ -105,19 +86,19 @@ void fileDigestVsMd5sum(benchmark::State &state)
 void fileDigestPeakMemory(benchmark::State &state)
 {
     const QString path = bigFile();
-    if (path.isEmpty() || !resetPeakRss()) {
+    if (path.isEmpty() || !bench::resetPeakRss()) {
         state.SkipWithError("no test file or no peak memory reset");
         return;
     }
     qint64 growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        resetPeakRss();
-        const qint64 before = peakRssKiB();
+        bench::resetPeakRss();
+        const qint64 before = bench::peakRssKiB();
         state.ResumeTiming();
         benchmark::DoNotOptimize(fileDigest(path));
         state.PauseTiming();
-        growth = qMax(growth, peakRssKiB() - before);
+        growth = qMax(growth, bench::peakRssKiB() - before);
         state.ResumeTiming();
     }
     state.counters["peak_growth_MiB"] = double(growth) / 1024.0;

@@ -17,6 +17,25 @@ namespace vorlix::bench {
 inline constexpr qsizetype oneMB = 1 << 20;
 inline constexpr qsizetype tenMB = 10 << 20;
 
+// Peak resident memory since the last reset, in KiB.
+inline qint64 peakRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+inline bool resetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 // `size` characters cycling through `alphabet`, with no line break unless the
 // alphabet has one.
 inline QString repeatedText(qsizetype size, const QString &alphabet)

@@ -297,26 +297,25 @@ void Conversion::prepare(TextPiece &piece)
 
 void Conversion::feed(QStringView in, QString &out)
 {
-    if (m_after == After::Plain) {
-        m_stream->feed(in, out);
-        return;
-    }
-    m_raw.clear();
-    m_stream->feed(in, m_raw);
-    finishOutput(m_raw, out, false);
+    m_stream->feed(in, out);
 }
 
 bool Conversion::finish(QString &out)
 {
-    if (m_after == After::Plain)
-        return m_stream->finish(out);
-    QString raw;
-    const bool result = m_stream->finish(raw);
-    finishOutput(raw, out, true);
-    return result;
+    return m_stream->finish(out);
 }
 
-void Conversion::finishOutput(const QString &raw, QString &out, bool atEnd)
+void Conversion::translate(QStringView raw, QString &out)
+{
+    finishOutput(raw, out, false);
+}
+
+void Conversion::endTranslation(QString &out)
+{
+    finishOutput(QStringView(), out, true);
+}
+
+void Conversion::finishOutput(QStringView raw, QString &out, bool atEnd)
 {
     switch (m_after) {
     case After::Plain:
@@ -328,7 +327,7 @@ void Conversion::finishOutput(const QString &raw, QString &out, bool atEnd)
     case After::StandIns:
         for (qsizetype from = 0;;) {
             const qsizetype at = raw.indexOf(QChar(standInUnit), from);
-            out.append(QStringView(raw).mid(from, at < 0 ? -1 : at - from));
+            out.append(raw.mid(from, at < 0 ? -1 : at - from));
             if (at < 0)
                 break;
             restore(out);

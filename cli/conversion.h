@@ -49,9 +49,19 @@ public:
     void prepare(TextPiece &piece);
     // Whether prepare has anything to do for this route and these options.
     bool needsPrepare() const;
-    // As PieceStream::feed and finish, on pieces readied by prepare.
+    // As PieceStream::feed and finish, on pieces readied by prepare. What
+    // they append is the converter's own result, which translate turns into
+    // what is written.
     void feed(QStringView text, QString &out);
     bool finish(QString &out);
+
+    // Whether the result needs translate (the byte view of a byte format).
+    bool translates() const { return m_after != After::Plain; }
+    // Appends to `out` what to write for the next piece of the converter's
+    // result, in order; may run on another thread than feed.
+    void translate(QStringView raw, QString &out);
+    // Appends what translate held back for the pieces to come.
+    void endTranslation(QString &out);
 
     // Whether the route converts its whole text at the end, writing nothing
     // before it.
@@ -74,7 +84,7 @@ private:
     static qsizetype putBytesOf(char32_t c, char16_t *out);
     void standIn(char32_t c, char16_t *out);
     void restore(QString &out);
-    void finishOutput(const QString &raw, QString &out, bool atEnd);
+    void finishOutput(QStringView raw, QString &out, bool atEnd);
     void assembleBytes(QStringView raw, QString &out, bool atEnd);
     void flushBytes(QString &out, bool closed);
     void expandEscapes(QStringView raw, QString &out, bool atEnd);
@@ -92,7 +102,6 @@ private:
     bool m_inRun = false;     // the hex encoder's "{...}" run
     bool m_backslash = false; // the hex encoder's escape, begun
     QString m_scratch;
-    QString m_raw;
     QByteArray m_bytes;               // decoded bytes not yet written
     QString m_heldEscape;             // an escape an output piece cut
     std::mutex m_originalsLock;       // prepare adds, feed and finish take

@@ -493,10 +493,17 @@ int convert(const Route &route, const Arguments &args)
     steps.finish = [&](QString &out) {
         return !(reader->failure() && conversion.wholeText()) && conversion.finish(out);
     };
-    steps.write = [&](QStringView text) {
+    // The byte view's translation runs on the writing thread.
+    QString translated;
+    const auto write = [&](QStringView text) {
         outputClosed = closedStreams.out;
-        return !outputClosed && writer.write(text);
+        if (!conversion.translates())
+            return !outputClosed && writer.write(text);
+        translated.clear();
+        conversion.translate(text, translated);
+        return translated.isEmpty() || (!outputClosed && writer.write(translated));
     };
+    steps.write = write;
     PipelineEnd end = PipelineEnd::Done;
     try {
         end = runPipeline(reader, steps);
@@ -505,6 +512,14 @@ int convert(const Route &route, const Arguments &args)
     } catch (const std::exception &e) {
         return fail(exitFailed,
                     QStringLiteral("conversion failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (end != PipelineEnd::WriteFailed && conversion.translates()) {
+        translated.clear();
+        conversion.endTranslation(translated);
+        if (!translated.isEmpty() && (closedStreams.out || !writer.write(translated))) {
+            outputClosed = closedStreams.out;
+            end = PipelineEnd::WriteFailed;
+        }
     }
     if (end != PipelineEnd::WriteFailed && !outputClosed && !writer.finish())
         end = PipelineEnd::WriteFailed;

@@ -481,6 +481,9 @@ void AddFilesTest::outOfMemoryKeepsThePane()
     const QString list =
         QStringLiteral("d41d8cd98f00b204e9800998ecf8427e md5:x\r\n").repeated(400000);
     window->text1()->setText(list);
+    // The list's report is made on the worker; what it frees must not make
+    // room under the limit.
+    window->finishConversion();
     const QString a = path(QStringLiteral("a.txt"));
     choose(selectionText(dir.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
     // Hidden, so nothing paints under the limit: the toolkit's painter waits

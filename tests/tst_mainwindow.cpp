@@ -1487,8 +1487,9 @@ void MainWindowTest::undoHistoryStaysFlatOverLargePastes()
         QCOMPARE(held[i], held[2]);
     QVERIFY2(held.last() <= 4 * size, qPrintable(QString::number(held.last())));
 #if !defined(__SANITIZE_ADDRESS__) // its allocator keeps its own counts
-    // Each cycle kept 8 MB more before; a text's bytes cover what may move.
-    QVERIFY2(heap.last() - heap[4] < qint64(size) * 2,
+    // Each cycle kept a text more before (4 MB, 60 MB over the cycles
+    // measured); three texts' bytes cover what a result freed late may hold.
+    QVERIFY2(heap.last() - heap[4] < qint64(size) * 2 * 3,
              qPrintable(QStringLiteral("%1 -> %2 bytes").arg(heap[4]).arg(heap.last())));
 #endif
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);

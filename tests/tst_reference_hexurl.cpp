@@ -767,8 +767,8 @@ void ReferenceHexUrlTest::cliExamples_data()
     QTest::newRow("hex, escape option off") << (hex + QStringList{QStringLiteral("--no-escape")})
                                             << QByteArray(" 0D0A09 ") << QByteArray("\r\n\t");
     QTest::newRow("hex, spaces only") << hex << QByteArray("   ") << QByteArray();
-    QTest::newRow("hex encode, euro") << (hex + encode) << QByteArray("\xe2\x82\xac")
-                                      << QByteArray("80");
+    QTest::newRow("hex encode, euro")
+        << (hex + encode) << QByteArray("\xe2\x82\xac") << QByteArray("80");
     QTest::newRow("html decode, euro byte")
         << html << QByteArray("&#128;&#38;#65;") << QByteArray("\xe2\x82\xac&#65;");
     QTest::newRow("html encode, byte order mark kept")

@@ -1,3 +1,4 @@
+#include "text/linebreaks.h"
 #include "text/stringkit.h"
 
 #include "testutil.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void sortRarePairPastSplit();
     void distinctSort_data();
     void distinctSort();
+    void breaksAtLaneEdges();
     void greater_data();
     void greater();
     void hexDigits_data();
@@ -471,6 +473,27 @@ void StringKitTest::distinctSort()
                 QFAIL(qPrintable(QStringLiteral("differs at %1 (%2)").arg(k).arg(descending)));
         }
         QVERIFY(!reader.next(text, n));
+    }
+}
+
+// The break scanners look at eight units at a time: one CR or LF at every
+// position of texts from 1 to 33 units, found from the start and from the end.
+void StringKitTest::breaksAtLaneEdges()
+{
+    for (const char16_t brk : {u'\r', u'\n'}) {
+        for (int n = 1; n <= 33; ++n) {
+            const QString plain(n, u'a');
+            QCOMPARE(findBreak(plain, 0), qsizetype(n));
+            for (int at = 0; at < n; ++at) {
+                QString text = plain;
+                text[at] = QChar(brk);
+                QCOMPARE(findBreak(text, 0), qsizetype(at));
+                QCOMPARE(findBreak(text, at + 1), qsizetype(n));
+                const auto *p = reinterpret_cast<const char16_t *>(text.constData());
+                QCOMPARE(findLastOf(p, 0, n, brk), qsizetype(at));
+                QCOMPARE(findLastOf(p, at + 1, n, brk), qsizetype(at));
+            }
+        }
     }
 }
 

@@ -165,14 +165,20 @@ else
     failures=$((failures + 1))
 fi
 # Once the keys are over, the output is the sort of what the pane holds: the
-# typed line after every number.
-sleep 2
-printf '' | xclip -i -selection clipboard >/dev/null 2>&1
-click "${lower[@]}"
-key ctrl+a ctrl+c
-expect "sorted with the typed line last" \
-    "$(xclip -o -selection clipboard | tail -c 12 | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')" \
-    "$(hex 'smokesmoke\r\n')"
+# typed line after every number. Each key started a sort of 10 MB, which takes
+# seconds in a sanitized build: wait for the last one.
+want=$(hex 'smokesmoke\r\n')
+sorted_tail=""
+for _ in $(seq 30); do
+    sleep 1
+    printf '' | xclip -i -selection clipboard >/dev/null 2>&1
+    click "${lower[@]}"
+    key ctrl+a ctrl+c
+    sorted_tail=$(xclip -o -selection clipboard | tail -c 12 | od -An -tx1 | tr -s ' \n' ' ' |
+        sed 's/^ //;s/ $//')
+    [ "$sorted_tail" = "$want" ] && break
+done
+expect "sorted with the typed line last" "$sorted_tail" "$want"
 
 expect "nothing on stderr" "$(cat "$qt_said")" ""
 

@@ -379,7 +379,8 @@ constexpr qsizetype batchSpan = qsizetype(1) << 32;
 // runs one base serves texts that may stand in different strings.
 QStringView unitsAt(const char16_t *base, quint32 offset, quint32 length)
 {
-    return QStringView(reinterpret_cast<const char16_t *>(quintptr(base) + 2 * quintptr(offset)),
+    const quintptr at = quintptr(base) + 2 * quintptr(offset);
+    return QStringView(reinterpret_cast<const char16_t *>(at), // NOLINT(performance-no-int-to-ptr)
                        qsizetype(length));
 }
 

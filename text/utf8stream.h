@@ -76,7 +76,6 @@ private:
     std::optional<ReadFailure> m_failure;
     int m_error = 0;
     qint64 m_failureAt = 0;
-    bool m_failPending = false;
 };
 
 // How many bytes `text` took in the input's encoding.
