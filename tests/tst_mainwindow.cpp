@@ -28,6 +28,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -349,6 +350,7 @@ private Q_SLOTS:
     void resultOfChangedInputIsDropped();
     void typingWhileARunReadsTheInput_data();
     void typingWhileARunReadsTheInput();
+    void typingIntoLargeWholeTextInput();
     void controlsDuringARun_data();
     void controlsDuringARun();
     void decodeMessageShownOnce_data();
@@ -1659,6 +1661,31 @@ void MainWindowTest::typingWhileARunReadsTheInput()
     }
     QCOMPARE(window->text1()->text(), input);
     QCOMPARE(window->text2()->text(), output);
+}
+
+// A converter that takes its whole text gets the typed keys in it too.
+void MainWindowTest::typingIntoLargeWholeTextInput()
+{
+    selectFormat(Format::Reverse);
+    const QString big = QStringLiteral("ab").repeated(150000);
+    window->text1()->setText(big);
+    window->finishConversion();
+    PaneEdit *editor = window->text1()->editor();
+    editor->setFocus();
+    QTextCursor c = editor->textCursor();
+    c.setPosition(editor->displayPosition(2));
+    editor->setTextCursor(c);
+    QTest::keyClicks(editor, QStringLiteral("XY"));
+    QCoreApplication::processEvents();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    settleWorker();
+    QString input = big;
+    input.replace(2, 1, u'X');
+    QString reversed = input;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(window->text1()->text(), input);
+    QCOMPARE(window->text2()->text(), reversed);
 }
 
 enum class DuringRun { Clear, Flip, Format };
