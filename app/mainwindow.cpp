@@ -472,8 +472,27 @@ void MainWindow::dispatch(Direction direction)
 
 ConversionJob MainWindow::jobFor(Direction direction) const
 {
-    return {&routes()[size_t(curFormat)], direction, m_text1->text(), m_text2->text(),
-            m_ckEscape->isChecked(),      {}};
+    ConversionJob job;
+    job.route = &routes()[size_t(curFormat)];
+    job.direction = direction;
+    job.upper = m_text1->text();
+    job.lower = m_text2->text();
+    job.escape = m_ckEscape->isChecked();
+    return job;
+}
+
+// The input goes as it stands and the typing not yet in it beside it: keys
+// taken while the job reads it then copy none of it.
+ConversionJob MainWindow::workerJobFor(Direction direction) const
+{
+    const bool decode = direction == Direction::Decode;
+    ConversionJob job;
+    job.route = &routes()[size_t(curFormat)];
+    job.direction = direction;
+    job.escape = m_ckEscape->isChecked();
+    job.edit = (decode ? m_text1 : m_text2)->textParts(decode ? job.upper : job.lower);
+    (decode ? job.lower : job.upper) = (decode ? m_text2 : m_text1)->text();
+    return job;
 }
 
 void MainWindow::startQueuedConversion()
@@ -482,7 +501,7 @@ void MainWindow::startQueuedConversion()
         return;
     m_conversionQueued = false;
     const bool decode = m_ckHex->isChecked();
-    ConversionJob job = jobFor(decode ? Direction::Decode : Direction::Encode);
+    ConversionJob job = workerJobFor(decode ? Direction::Decode : Direction::Encode);
     // The output pane's index is built beside the conversion, not when shown.
     job.prepare = [before = (decode ? m_text2 : m_text1)->text()](const RouteResult &r) {
         return std::any(prepareText(r.text, before));

@@ -93,6 +93,7 @@ private:
     void showMessage(const QString &title, const QString &text);
     void dispatch(Direction direction);
     ConversionJob jobFor(Direction direction) const;
+    ConversionJob workerJobFor(Direction direction) const;
     void startQueuedConversion();
     void conversionFinished(const ConversionOutcome &outcome);
     void showOutcome(const ConversionOutcome &outcome);

@@ -38,6 +38,14 @@ qsizetype Pane::textSize() const
     return m_readOnly ? m_view->text().size() : m_editor->textSize();
 }
 
+PendingEdit Pane::textParts(QString &base) const
+{
+    if (!m_readOnly)
+        return m_editor->textParts(base);
+    base = m_view->text();
+    return {};
+}
+
 void Pane::setText(const QString &text)
 {
     if (m_readOnly)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/conversionworker.h"
 #include "panemodel/panetext.h"
 
 #include <QWidget>
@@ -23,6 +24,9 @@ public:
 
     const QString &text() const;
     qsizetype textSize() const;
+    // The exact text as a text and an edit it does not hold yet, taken
+    // without a copy (PaneEdit::textParts).
+    PendingEdit textParts(QString &base) const;
     // Replaces the whole text, kept exactly; the same text changes nothing.
     void setText(const QString &text);
     // As setText, with `prepared` made for `text` by prepareText, which the

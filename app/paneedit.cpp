@@ -56,30 +56,50 @@ void PaneEdit::settleTyping() const
 {
     if (m_typedAt < 0)
         return;
-    m_text.insert(m_typedAt, m_typed);
+    m_text.replace(m_typedAt, m_typedRemoved, m_typed);
     m_typedAt = -1;
+    m_typedRemoved = 0;
     m_typed.resize(0);
+}
+
+PendingEdit PaneEdit::textParts(QString &base) const
+{
+    base = m_text;
+    if (m_typedAt < 0)
+        return {};
+    return {m_typedAt, m_typedRemoved, m_typed};
+}
+
+QChar PaneEdit::exactAt(qsizetype pos) const
+{
+    if (m_typedAt < 0 || pos < m_typedAt)
+        return m_text.at(pos);
+    if (pos < m_typedAt + m_typed.size())
+        return m_typed.at(pos - m_typedAt);
+    return m_text.at(pos - m_typed.size() + m_typedRemoved);
 }
 
 QString PaneEdit::exactSlice(qsizetype from, qsizetype length) const
 {
     if (m_typedAt < 0)
         return m_text.sliced(from, length);
-    // The text is m_text before m_typedAt, the typed run, then the rest of m_text.
+    // The text is m_text before m_typedAt, the typed run, then m_text after
+    // the characters the run replaces.
     const qsizetype at = m_typedAt;
-    const qsizetype typed = m_typed.size();
+    const qsizetype typedEnd = at + m_typed.size();
+    const qsizetype moved = m_typedRemoved - m_typed.size(); // where the rest is in m_text
     const qsizetype end = from + length;
     QString out;
     out.reserve(length);
     if (from < at)
         out.append(QStringView(m_text).sliced(from, qMin(end, at) - from));
     const qsizetype typedFrom = qMax(from, at);
-    const qsizetype typedTo = qMin(end, at + typed);
+    const qsizetype typedTo = qMin(end, typedEnd);
     if (typedFrom < typedTo)
         out.append(QStringView(m_typed).sliced(typedFrom - at, typedTo - typedFrom));
-    const qsizetype restFrom = qMax(from, at + typed);
+    const qsizetype restFrom = qMax(from, typedEnd);
     if (restFrom < end)
-        out.append(QStringView(m_text).sliced(restFrom - typed, end - restFrom));
+        out.append(QStringView(m_text).sliced(restFrom + moved, end - restFrom));
     return out;
 }
 
@@ -203,7 +223,6 @@ QString PaneEdit::oldDisplay(int from, int length) const
     QString out;
     if (length <= 0)
         return out;
-    settleTyping();
     out.reserve(length);
     Location at = locate(from);
     qsizetype block = at.block;
@@ -212,7 +231,7 @@ QString PaneEdit::oldDisplay(int from, int length) const
     while (out.size() < length && block < qsizetype(m_blocks.size())) {
         const DisplayBlock &b = m_blocks[size_t(block)];
         if (offset < b.length) {
-            out.append(displayChar(m_text.at(textPos)));
+            out.append(displayChar(exactAt(textPos)));
             ++offset;
             ++textPos;
         } else {
@@ -321,11 +340,31 @@ void PaneEdit::spliceTyped(qsizetype pos, qsizetype removed, const QString &exac
 {
     if (removed == 0 && exact.isEmpty())
         return; // only soft breaks went
-    if (removed == 0 && (m_typedAt < 0 || pos == m_typedAt + m_typed.size())) {
-        m_history.record({pos, QString(), exact}, textSize());
-        if (m_typedAt < 0)
+    if (joinsTyping(pos, removed, exact.size())) {
+        const QString gone = exactSlice(pos, removed);
+        if (gone == exact)
+            return;
+        m_history.record({pos, gone, exact}, textSize());
+        if (m_typedAt < 0) {
             m_typedAt = pos;
-        m_typed.append(exact);
+            m_typedRemoved = removed;
+            m_typed = exact;
+        } else if (pos == m_typed.size() + m_typedAt && removed == 0) {
+            m_typed.append(exact);
+        } else {
+            // The run grows to cover the edit; what it covers of m_text
+            // grows with it where the edit reaches past either end.
+            const qsizetype at = m_typedAt;
+            const qsizetype typedEnd = at + m_typed.size();
+            const qsizetype from = qMin(pos, at);
+            const qsizetype past = qMax<qsizetype>(0, pos + removed - typedEnd);
+            QString typed = m_typed.first(qMax<qsizetype>(0, pos - at));
+            typed.append(exact);
+            typed.append(QStringView(m_typed).sliced(qMin(m_typed.size(), pos + removed - at)));
+            m_typedRemoved += (at - from) + past;
+            m_typedAt = from;
+            m_typed = std::move(typed);
+        }
         Q_EMIT changed();
         return;
     }
@@ -335,6 +374,19 @@ void PaneEdit::spliceTyped(qsizetype pos, qsizetype removed, const QString &exac
     m_history.record({pos, m_text.sliced(pos, removed), exact}, m_text.size());
     m_text.replace(pos, removed, exact);
     Q_EMIT changed();
+}
+
+// Keys pressed at one place gather beside the text, so a burst of keys in a
+// large text moves its tail once, and a conversion reading the text meanwhile
+// is not copied under it. A run stays small: a paste goes in at once.
+bool PaneEdit::joinsTyping(qsizetype pos, qsizetype removed, qsizetype added) const
+{
+    constexpr qsizetype typedRunLimit = 1 << 16;
+    if (removed > typedRunLimit || m_typed.size() + added > typedRunLimit)
+        return false;
+    if (m_typedAt < 0)
+        return true;
+    return pos <= m_typedAt + m_typed.size() && pos + removed >= m_typedAt;
 }
 
 // Replaces display lines first..last (their last separator stays) by

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/conversionworker.h"
 #include "panemodel/edithistory.h"
 #include "panemodel/panetext.h"
 
@@ -20,7 +21,11 @@ public:
     explicit PaneEdit(QWidget *parent = nullptr);
 
     const QString &text() const;
-    qsizetype textSize() const { return m_text.size() + m_typed.size(); }
+    qsizetype textSize() const { return m_text.size() - m_typedRemoved + m_typed.size(); }
+    // The exact text as a text and an edit it does not hold yet, taken
+    // without a copy: text() with the edit applied. An edit at one place
+    // afterwards copies nothing of the text either.
+    PendingEdit textParts(QString &base) const;
 
     // Replaces the whole text, kept exactly. Setting the text the pane already
     // holds changes nothing and emits nothing.
@@ -77,6 +82,9 @@ private:
     void settleTyping() const;
     // [from, from + length) of the exact text, typed characters included.
     QString exactSlice(qsizetype from, qsizetype length) const;
+    QChar exactAt(qsizetype pos) const;
+    // Whether an edit of [pos, pos + removed) can join the typed run.
+    bool joinsTyping(qsizetype pos, qsizetype removed, qsizetype added) const;
     Location locate(int displayPos) const;
     // Blocks from `block` on are about to change: what locate remembers of them goes.
     void blocksChangeFrom(qsizetype block);
@@ -105,8 +113,10 @@ private:
     void splitLongBlocks();
 
     mutable QString m_text;
-    // Characters typed at m_typedAt that m_text does not hold yet (-1: none).
+    // Characters typed in place of m_typedRemoved characters at m_typedAt
+    // that m_text does not hold yet (-1: none).
     mutable qsizetype m_typedAt = -1;
+    mutable qsizetype m_typedRemoved = 0;
     mutable QString m_typed;
     std::vector<DisplayBlock> m_blocks; // one per display line
     EditHistory m_history;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -16,6 +17,57 @@ namespace {
 // takes the other at once.
 constexpr int threadCount = 2;
 
+void applyEdit(QString &text, const PendingEdit &edit)
+{
+    if (edit.at < 0)
+        return;
+    QString whole;
+    whole.reserve(text.size() - edit.removed + edit.typed.size());
+    whole.append(QStringView(text).first(edit.at));
+    whole.append(edit.typed);
+    whole.append(QStringView(text).sliced(edit.at + edit.removed));
+    text = std::move(whole);
+}
+
+// As a piece at a time (the size runRoute feeds): a stream reads the text
+// and the edit where they are, without splicing them into a copy.
+constexpr qsizetype feedPiece = qsizetype(1) << 19;
+
+std::optional<RouteResult> feedEdited(PieceStream &stream, QStringView text,
+                                      const PendingEdit &edit, const std::stop_token &stop)
+{
+    QString out;
+    for (QStringView part :
+         {text.first(edit.at), QStringView(edit.typed), text.sliced(edit.at + edit.removed)}) {
+        for (qsizetype at = 0; at < part.size(); at += feedPiece) {
+            if (stop.stop_requested())
+                return std::nullopt;
+            stream.feed(part.sliced(at, std::min(feedPiece, part.size() - at)), out);
+        }
+    }
+    if (stop.stop_requested() || !stream.finish(out))
+        return std::nullopt;
+    return RouteResult{std::move(out), std::nullopt};
+}
+
+std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &message,
+                                   const std::stop_token &stop)
+{
+    QString &input = job.direction == Direction::Decode ? job.upper : job.lower;
+    if (job.edit.at >= 0) {
+        if (auto stream = openStream(*job.route, job.direction, job.escape, message)) {
+            QString text;
+            std::swap(text, input);
+            job.upper = QString();
+            job.lower = QString();
+            return feedEdited(*stream, text, job.edit, stop);
+        }
+        applyEdit(input, job.edit);
+    }
+    return runRoute(*job.route, job.direction, std::move(job.upper), std::move(job.lower),
+                    job.escape, message, stop);
+}
+
 } // namespace
 
 ConversionOutcome runConversion(ConversionJob job, const std::stop_token &stop)
@@ -25,8 +77,7 @@ ConversionOutcome runConversion(ConversionJob job, const std::stop_token &stop)
         outcome.messages.append({title, text});
     };
     try {
-        auto result = runRoute(*job.route, job.direction, std::move(job.upper),
-                               std::move(job.lower), job.escape, collect, stop);
+        auto result = convert(job, collect, stop);
         if (result) {
             outcome.end = ConversionOutcome::End::Result;
             outcome.result = std::move(*result);

@@ -17,6 +17,16 @@
 
 namespace vorlix {
 
+// An edit the input text of a job does not hold yet: `typed` in place of
+// `removed` characters at `at` (at < 0: none). Typing goes on beside a text
+// that a job reads, so the window's thread copies nothing of it.
+struct PendingEdit
+{
+    qsizetype at = -1;
+    qsizetype removed = 0;
+    QString typed;
+};
+
 // One conversion as the window asks for it: a route, a direction, the escape
 // option and the two panes' texts as they stood. The texts are shared, not
 // copied; a converter that writes where it reads copies them itself.
@@ -27,6 +37,9 @@ struct ConversionJob
     QString upper;
     QString lower;
     bool escape = true;
+    // Applied to the input pane's text (upper to decode, lower to encode)
+    // on the job's thread before it converts.
+    PendingEdit edit;
     // Run on the job's thread after a result: what the window would
     // otherwise make of it on its own thread (ConversionOutcome::prepared).
     std::function<std::any(const RouteResult &)> prepare;

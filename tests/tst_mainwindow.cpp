@@ -28,6 +28,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -347,6 +348,9 @@ private Q_SLOTS:
     void smallTextConvertsInsideTheHandler();
     void resultOfChangedInputIsDropped_data();
     void resultOfChangedInputIsDropped();
+    void typingWhileARunReadsTheInput_data();
+    void typingWhileARunReadsTheInput();
+    void typingIntoLargeWholeTextInput();
     void controlsDuringARun_data();
     void controlsDuringARun();
     void decodeMessageShownOnce_data();
@@ -1598,6 +1602,90 @@ void MainWindowTest::resultOfChangedInputIsDropped()
     settleWorker();
     QCOMPARE(window->text2()->text(), shown);
     QCOMPARE(written, QStringList{shown.left(6)});
+}
+
+void MainWindowTest::typingWhileARunReadsTheInput_data()
+{
+    QTest::addColumn<int>("quad");     // where the keys go, in Base64 quads
+    QTest::addColumn<QString>("keys"); // "\b" presses Backspace
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("at the end") << (1 << 16) << "REVG"
+                                << "REVG"
+                                << "DEF";
+    QTest::newRow("in the middle, a key taken back") << 1000 << "REVGX\b"
+                                                     << "REVG"
+                                                     << "DEF";
+    QTest::newRow("Backspace over the input") << 1000 << "\b\b\b\bREVG\b\b\b\bREVG"
+                                              << "REVG"
+                                              << "DEF";
+}
+
+// Keys taken while a run reads the input change the input pane, not what the
+// run reads: after the runs, the input holds what was typed and the output is
+// its conversion.
+void MainWindowTest::typingWhileARunReadsTheInput()
+{
+    QFETCH(int, quad);
+    QFETCH(QString, keys);
+    QFETCH(QString, typed);
+    QFETCH(QString, decoded);
+    selectFormat(Format::Base64);
+    DecodeGate gate(window);
+    window->text1()->setText(abcBase64);
+    QCoreApplication::processEvents();
+    QVERIFY(gate.waitHeld(1));
+    PaneEdit *editor = window->text1()->editor();
+    editor->setFocus();
+    QTextCursor c = editor->textCursor();
+    c.setPosition(editor->displayPosition(4 * qsizetype(quad)));
+    editor->setTextCursor(c);
+    for (QChar k : keys) {
+        if (k == u'\b')
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(editor, QString(k));
+        QCoreApplication::processEvents(); // a run of the new input starts and is held
+    }
+    gate.open();
+    settleWorker();
+    // Backspaces take the quad before the caret; the keys put one back.
+    QString input = abcBase64;
+    QString output = abcDecoded;
+    if (keys.startsWith(u'\b')) {
+        input.replace(4 * (quad - 1), 4, typed);
+        output.replace(3 * (quad - 1), 3, decoded);
+    } else {
+        input.insert(4 * quad, typed);
+        output.insert(3 * quad, decoded);
+    }
+    QCOMPARE(window->text1()->text(), input);
+    QCOMPARE(window->text2()->text(), output);
+}
+
+// A converter that takes its whole text gets the typed keys in it too.
+void MainWindowTest::typingIntoLargeWholeTextInput()
+{
+    selectFormat(Format::Reverse);
+    const QString big = QStringLiteral("ab").repeated(150000);
+    window->text1()->setText(big);
+    window->finishConversion();
+    PaneEdit *editor = window->text1()->editor();
+    editor->setFocus();
+    QTextCursor c = editor->textCursor();
+    c.setPosition(editor->displayPosition(2));
+    editor->setTextCursor(c);
+    QTest::keyClicks(editor, QStringLiteral("XY"));
+    QCoreApplication::processEvents();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    settleWorker();
+    QString input = big;
+    input.replace(2, 1, u'X');
+    QString reversed = input;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(window->text1()->text(), input);
+    QCOMPARE(window->text2()->text(), reversed);
 }
 
 enum class DuringRun { Clear, Flip, Format };

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void standInsPaintDistinctly();
     void typingSplices_data();
     void typingSplices();
+    void typingBesideTextStaysExact_data();
+    void typingBesideTextStaysExact();
     void softBreakIsNoCharacter_data();
     void softBreakIsNoCharacter();
     void editsAtEveryLineBreak();
@@ -437,6 +439,63 @@ void PaneTest::typingSplices()
     }
     QCOMPARE(visible(pane->text()), visible(expected));
     QVERIFY(spy.count() >= 1);
+    verifyDisplay();
+}
+
+void PaneTest::typingBesideTextStaysExact_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys"); // as typingSplices
+    QTest::addColumn<QString>("expected");
+    const QString text = QStringLiteral("abcdef");
+    QTest::newRow("Backspace past the typed run") << text << 3 << "XY\b\b\b\b"
+                                                  << "adef";
+    QTest::newRow("Delete past the typed run") << text << 3 << "X\x7f\x7f"
+                                               << "abcXf";
+    QTest::newRow("Backspace, then typing") << text << 3 << "\b\bZ"
+                                            << "aZdef";
+    QTest::newRow("Delete, then Backspace") << text << 3 << "\x7f\b"
+                                            << "abef";
+    QTest::newRow("everything before the caret") << text << 3 << "Q\b\b\b\bR"
+                                                 << "Rdef";
+    QTest::newRow("typed Enter taken back") << QStringLiteral("ab\ncd") << 2 << "X\rY\b\b"
+                                            << "abX\ncd";
+    QTest::newRow("a lone LF before the run") << QStringLiteral("a\nbc") << 2 << "X\b\b"
+                                              << "abc";
+    QTest::newRow("a CR LF after the run") << QStringLiteral("ab\r\ncd") << 2 << "X\x7f\x7fY"
+                                           << "abXYd";
+}
+
+// Keys at one place gather beside the text: at every key the text with the
+// gathered edit applied is what the pane holds, and the display follows.
+void PaneTest::typingBesideTextStaysExact()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+    pane->setText(text);
+    select(caret, caret);
+    QString now;
+    for (QChar k : keys) {
+        if (k == u'\r')
+            QTest::keyClick(pane, Qt::Key_Return);
+        else if (k == u'\b')
+            QTest::keyClick(pane, Qt::Key_Backspace);
+        else if (k == u'\x7f')
+            QTest::keyClick(pane, Qt::Key_Delete);
+        else
+            QTest::keyClicks(pane, QString(k));
+        QString base;
+        const PendingEdit edit = pane->textParts(base);
+        now = base;
+        if (edit.at >= 0)
+            now.replace(edit.at, edit.removed, edit.typed);
+        QCOMPARE(pane->textSize(), now.size());
+    }
+    QCOMPARE(visible(now), visible(expected));
+    QCOMPARE(visible(pane->text()), visible(expected));
     verifyDisplay();
 }
 
