@@ -42,6 +42,8 @@ private Q_SLOTS:
     void encodeInPieces();
     void cliRoutes_data();
     void cliRoutes();
+    void rolesOutsideAscii_data();
+    void rolesOutsideAscii();
 };
 
 void HexSigTest::decode_data()
@@ -319,6 +321,42 @@ void HexSigTest::encodeInPieces()
 {
     QFETCH(QString, plain);
     test::everySplitGives([] { return HexEncodeStream(); }, plain, hexEncode(plain));
+}
+
+// "e" for each character outside ASCII that goes through the code page, "c"
+// for one copied, as the encoder reads the text.
+void HexSigTest::rolesOutsideAscii_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("roles");
+    QTest::newRow("a run") << QStringLiteral("é{é}é") << QStringLiteral("ece");
+    QTest::newRow("braces do not nest") << QStringLiteral("{{é}é") << QStringLiteral("ce");
+    QTest::newRow("a line break does not close a run")
+        << QStringLiteral("{é\n}é") << QStringLiteral("ce");
+    QTest::newRow("an escaped brace") << QStringLiteral("\\{é}") << QStringLiteral("e");
+    QTest::newRow("an escaped backslash, then a run")
+        << QStringLiteral("\\\\{é}é") << QStringLiteral("ce");
+    QTest::newRow("an escape across a line break")
+        << QStringLiteral("\\\r\n{é") << QStringLiteral("e");
+    QTest::newRow("a backslash digit, then a run")
+        << QStringLiteral("\\4{é}") << QStringLiteral("c");
+    QTest::newRow("an escaped character outside ASCII")
+        << QStringLiteral("\\é{é") << QStringLiteral("ec");
+    QTest::newRow("a pair, in a run and out") << QStringLiteral("😀{😀}") << QStringLiteral("ec");
+}
+
+void HexSigTest::rolesOutsideAscii()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, roles);
+    HexEncodeRoles reader;
+    QString seen;
+    for (const char32_t c : text.toUcs4()) {
+        const bool encodes = reader.encodes(c);
+        if (c >= 0x80)
+            seen += encodes ? u'e' : u'c';
+    }
+    QCOMPARE(seen, roles);
 }
 
 QTEST_GUILESS_MAIN(HexSigTest)
