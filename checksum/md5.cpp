@@ -1,6 +1,7 @@
 #include "checksum/md5.h"
 
 #include "text/codepage.h"
+#include "text/piecestate.h"
 
 #include <QFile>
 
@@ -40,11 +41,7 @@ QString md5Bytes(const QByteArray &bytes, qsizetype first, qsizetype count)
 
 QString textMd5(const QString &whole)
 {
-    TextMd5Stream stream;
-    QString out;
-    stream.feed(whole, out);
-    stream.finish(out);
-    return out;
+    return wholeResult(TextMd5Stream(), whole);
 }
 
 void TextMd5Stream::add(QStringView text)

@@ -3,6 +3,7 @@
 #include "codecs/codecstream.h"
 #include "codecs/codecutil.h"
 #include "text/codepage.h"
+#include "text/piecestate.h"
 
 #include <algorithm>
 #include <array>
@@ -418,11 +419,7 @@ bool HexEncodeRoles::encodes(char32_t c)
 
 QString hexEncode(const QString &text)
 {
-    HexEncodeStream stream;
-    QString out;
-    stream.feed(text, out);
-    stream.finish(out);
-    return out;
+    return wholeResult(HexEncodeStream(), text);
 }
 
 } // namespace vorlix

@@ -3,6 +3,7 @@
 #include "codecs/codecstream.h"
 #include "codecs/codecutil.h"
 #include "text/codepage.h"
+#include "text/piecestate.h"
 
 #include <array>
 #include <cstring>
@@ -280,11 +281,7 @@ void HtmlEncodeStream::finish(QString &out)
 
 QString htmlEncode(const QString &text)
 {
-    HtmlEncodeStream stream;
-    QString out;
-    stream.feed(text, out);
-    stream.finish(out);
-    return out;
+    return wholeResult(HtmlEncodeStream(), text);
 }
 
 } // namespace vorlix

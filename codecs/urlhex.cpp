@@ -2,6 +2,7 @@
 
 #include "codecs/codecstream.h"
 #include "codecs/codecutil.h"
+#include "text/piecestate.h"
 
 #include <algorithm>
 
@@ -188,11 +189,7 @@ void UrlHexEncodeStream::finish(QString &out)
 
 QString urlHexEncode(const QString &text)
 {
-    UrlHexEncodeStream stream;
-    QString out;
-    stream.feed(text, out);
-    stream.finish(out);
-    return out;
+    return wholeResult(UrlHexEncodeStream(), text);
 }
 
 } // namespace vorlix

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "text/piecestate.h"
+
 #include <QString>
 #include <QStringView>
 
-#include <concepts>
+#include <concepts> // std::same_as
 #include <memory>
 #include <utility>
 
@@ -27,16 +29,6 @@ public:
     // was empty under the route's empty-input rule: then there is no result at
     // all, and feed appended nothing either. Called once, after the last feed.
     virtual bool finish(QString &out) = 0;
-};
-
-// What the converters below this layer offer: their state carried across
-// pieces, as a value with feed(piece, out) and finish(out). A finish that
-// returns nothing always has a result.
-template <typename S>
-concept PieceState = requires(S s, QStringView piece, QString &out)
-{
-    s.feed(piece, out);
-    s.finish(out);
 };
 
 // A converter's state as a PieceStream.

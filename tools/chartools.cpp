@@ -1,6 +1,7 @@
 #include "tools/chartools.h"
 
 #include "text/codepage.h"
+#include "text/piecestate.h"
 #include "text/simd.h"
 #include "text/stringkit.h"
 #include "tools/textscan.h"
@@ -230,12 +231,7 @@ void CountStream::finish(QString &out) const
 
 QString countText(const QString &whole)
 {
-    CountStream count;
-    QString out;
-    out.reserve(64);
-    count.feed(whole, out);
-    count.finish(out);
-    return out;
+    return wholeResult(CountStream(), whole);
 }
 
 void CaseStream::map(QStringView text, QString &out) const

@@ -1,6 +1,7 @@
 #include "tools/linetools.h"
 
 #include "text/linebreaks.h"
+#include "text/piecestate.h"
 #include "text/stringkit.h"
 #include "tools/textscan.h"
 
@@ -170,11 +171,7 @@ void LinesToTabStream::finish(QString &out)
 
 QString lines2tab(const QString &sIn)
 {
-    LinesToTabStream stream;
-    QString out;
-    stream.feed(sIn, out);
-    stream.finish(out);
-    return out;
+    return wholeResult(LinesToTabStream(), sIn);
 }
 
 } // namespace vorlix
