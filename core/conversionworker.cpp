@@ -202,11 +202,13 @@ void ConversionWorker::discard(QString text)
 
 void ConversionWorker::customEvent(QEvent *e)
 {
-    if (e->type() != QEvent::User)
-        return;
     std::optional<ConversionOutcome> outcome;
     {
+        // The lock also orders the event's making on the worker before this
+        // read: the thread sanitizer cannot see that order through Qt's queue.
         const std::lock_guard lock(m_lock);
+        if (e->type() != QEvent::User)
+            return;
         if (m_done && m_done->first == m_serial)
             outcome = std::move(m_done->second);
         m_done.reset();
@@ -247,13 +249,15 @@ void ConversionWorker::runJobs(const std::stop_token &quit)
 
         lock.lock();
         run->serial = 0;
-        const bool newest = serial == m_serial;
-        if (newest)
+        QEvent *delivery = nullptr;
+        if (serial == m_serial) {
             m_done.emplace(serial, std::move(outcome));
+            delivery = new QEvent(QEvent::User);
+        }
         lock.unlock();
         m_changed.notify_all();
-        if (newest)
-            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        if (delivery)
+            QCoreApplication::postEvent(this, delivery);
         // A superseded outcome's texts go here, away from the window's thread.
         outcome = {};
         lock.lock();
