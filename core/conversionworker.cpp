@@ -29,27 +29,6 @@ void applyEdit(QString &text, const PendingEdit &edit)
     text = std::move(whole);
 }
 
-// As a piece at a time (the size runRoute feeds): a stream reads the text
-// and the edit where they are, without splicing them into a copy.
-constexpr qsizetype feedPiece = qsizetype(1) << 19;
-
-std::optional<RouteResult> feedEdited(PieceStream &stream, QStringView text,
-                                      const PendingEdit &edit, const std::stop_token &stop)
-{
-    QString out;
-    for (QStringView part :
-         {text.first(edit.at), QStringView(edit.typed), text.sliced(edit.at + edit.removed)}) {
-        for (qsizetype at = 0; at < part.size(); at += feedPiece) {
-            if (stop.stop_requested())
-                return std::nullopt;
-            stream.feed(part.sliced(at, std::min(feedPiece, part.size() - at)), out);
-        }
-    }
-    if (stop.stop_requested() || !stream.finish(out))
-        return std::nullopt;
-    return RouteResult{std::move(out), std::nullopt};
-}
-
 std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &message,
                                    const std::stop_token &stop)
 {
@@ -60,7 +39,10 @@ std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &messag
             std::swap(text, input);
             job.upper = QString();
             job.lower = QString();
-            return feedEdited(*stream, text, job.edit, stop);
+            // Read where they are, not spliced into a copy.
+            const QStringView parts[] = {QStringView(text).first(job.edit.at), job.edit.typed,
+                                         QStringView(text).sliced(job.edit.at + job.edit.removed)};
+            return feedStream(*stream, parts, stop);
         }
         applyEdit(input, job.edit);
     }
