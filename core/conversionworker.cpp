@@ -33,19 +33,21 @@ std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &messag
                                    const std::stop_token &stop)
 {
     QString &input = job.direction == Direction::Decode ? job.upper : job.lower;
-    if (job.edit.at >= 0) {
-        if (auto stream = openStream(*job.route, job.direction, job.escape, message)) {
-            QString text;
-            std::swap(text, input);
-            job.upper = QString();
-            job.lower = QString();
-            // Read where they are, not spliced into a copy.
-            const QStringView parts[] = {QStringView(text).first(job.edit.at), job.edit.typed,
-                                         QStringView(text).sliced(job.edit.at + job.edit.removed)};
-            return feedStream(*stream, parts, stop);
-        }
-        applyEdit(input, job.edit);
+    if (auto stream = openStream(*job.route, job.direction, job.escape, message)) {
+        QString text;
+        std::swap(text, input);
+        job.upper = QString();
+        job.lower = QString();
+        // The text and the edit are read where they are, not spliced into a copy.
+        const PendingEdit &edit = job.edit;
+        const QStringView whole(text);
+        const qsizetype at = edit.at < 0 ? whole.size() : edit.at;
+        const QStringView parts[] = {whole.first(at), edit.typed,
+                                     whole.sliced(std::min(whole.size(), at + edit.removed))};
+        return feedStream(*stream, parts, stop, job.written);
     }
+    if (job.edit.at >= 0)
+        applyEdit(input, job.edit);
     return runRoute(*job.route, job.direction, std::move(job.upper), std::move(job.lower),
                     job.escape, message, stop);
 }

@@ -293,6 +293,8 @@ public:
     }
 
     // The room left over goes back to the heap where it lies: no copy.
+    QStringView soFar() const { return m_out; }
+
     QString take()
     {
         m_out.squeeze();
@@ -328,7 +330,8 @@ private:
 } // namespace
 
 std::optional<RouteResult> feedStream(PieceStream &stream, std::span<const QStringView> parts,
-                                      const std::stop_token &stop)
+                                      const std::stop_token &stop,
+                                      const std::function<void(QStringView)> &written)
 {
     qsizetype size = 0;
     for (QStringView part : parts)
@@ -339,6 +342,8 @@ std::optional<RouteResult> feedStream(PieceStream &stream, std::span<const QStri
             if (stop.stop_requested())
                 return std::nullopt;
             writer.feed(stream, part.sliced(at, std::min(feedPiece, part.size() - at)));
+            if (written)
+                written(writer.soFar());
         }
     }
     if (stop.stop_requested() || !writer.finish(stream))

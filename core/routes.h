@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -125,8 +126,10 @@ std::unique_ptr<PieceStream> openStream(const Route &route, Direction direction,
 // Feeds `parts`, one input in order, to a fresh `stream` in pieces of 64 K
 // characters with `stop` looked at before each: nullopt when stopped, or
 // when the stream has no result. The result never grows by a copy inside
-// the heap, so another thread's allocation does not wait on one.
+// the heap, so another thread's allocation does not wait on one. After each
+// piece `written`, when set, is shown the result so far.
 std::optional<RouteResult> feedStream(PieceStream &stream, std::span<const QStringView> parts,
-                                      const std::stop_token &stop);
+                                      const std::stop_token &stop,
+                                      const std::function<void(QStringView)> &written = {});
 
 } // namespace vorlix
