@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace vorlix {
@@ -467,7 +468,8 @@ void MainWindow::dispatch(Direction direction)
     }
     m_conversionQueued = false; // converting the current state now covers it
     updateBusyCursor();
-    showOutcome(runConversion(jobFor(direction)));
+    ConversionOutcome outcome = runConversion(jobFor(direction));
+    showOutcome(outcome);
 }
 
 ConversionJob MainWindow::jobFor(Direction direction) const
@@ -502,10 +504,12 @@ void MainWindow::startQueuedConversion()
     m_conversionQueued = false;
     const bool decode = m_ckHex->isChecked();
     ConversionJob job = workerJobFor(decode ? Direction::Decode : Direction::Encode);
-    // The output pane's index is built beside the conversion, not when shown.
-    job.prepare = [before = (decode ? m_text2 : m_text1)->text()](const RouteResult &r) {
-        return std::any(prepareText(r.text, before));
-    };
+    // The output pane's index is built beside the conversion, as the result
+    // is written, not when shown.
+    const Pane *output = decode ? m_text2 : m_text1;
+    auto preparer = std::make_shared<TextPreparer>(output->text(), output->view()->selectionEnd());
+    job.written = [preparer](QStringView soFar) { preparer->written(soFar); };
+    job.prepare = [preparer](const RouteResult &r) { return std::any(preparer->finish(r.text)); };
     m_worker->start(std::move(job));
     updateBusyCursor();
 }
@@ -518,14 +522,16 @@ bool MainWindow::isConverting() const
 void MainWindow::finishConversion()
 {
     startQueuedConversion();
-    if (const auto outcome = m_worker->wait())
+    if (auto outcome = m_worker->wait()) {
         conversionFinished(*outcome);
+        m_worker->discard(std::move(*outcome));
+    }
     updateBusyCursor();
 }
 
 // Only the newest job's outcome arrives here: it belongs to what the panes,
 // the format and the options are now.
-void MainWindow::conversionFinished(const ConversionOutcome &outcome)
+void MainWindow::conversionFinished(ConversionOutcome &outcome)
 {
     showOutcome(outcome);
 }
@@ -534,7 +540,7 @@ void MainWindow::conversionFinished(const ConversionOutcome &outcome)
 // converter said. Out of memory, the output pane is emptied: a result of an
 // earlier input must not stand beside this one. Said once: by the converter,
 // or else by the window.
-void MainWindow::showOutcome(const ConversionOutcome &outcome)
+void MainWindow::showOutcome(ConversionOutcome &outcome)
 {
     Pane *output = m_ckHex->isChecked() ? m_text2 : m_text1;
     bool outOfMemory = false;
@@ -582,7 +588,7 @@ void MainWindow::updateBusyCursor()
 }
 
 // False when the pane cannot hold the result: it is left empty instead.
-bool MainWindow::setOutput(Pane *pane, const QString &text, const PreparedText *prepared)
+bool MainWindow::setOutput(Pane *pane, const QString &text, PreparedText *prepared)
 {
     m_writingOutput = true;
     const auto done = qScopeGuard([this] { m_writingOutput = false; });

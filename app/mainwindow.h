@@ -95,8 +95,9 @@ private:
     ConversionJob jobFor(Direction direction) const;
     ConversionJob workerJobFor(Direction direction) const;
     void startQueuedConversion();
-    void conversionFinished(const ConversionOutcome &outcome);
-    void showOutcome(const ConversionOutcome &outcome);
+    void conversionFinished(ConversionOutcome &outcome);
+    // Takes what the output pane keeps out of the outcome.
+    void showOutcome(ConversionOutcome &outcome);
     void updateBusyCursor();
 
     // Event handlers, named by control and event.
@@ -109,7 +110,7 @@ private:
     void text1Change();
     void text2Change();
     void textRefused();
-    bool setOutput(Pane *pane, const QString &text, const PreparedText *prepared = nullptr);
+    bool setOutput(Pane *pane, const QString &text, PreparedText *prepared = nullptr);
 
     Pane *m_text1 = nullptr;
     Pane *m_text2 = nullptr;

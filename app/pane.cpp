@@ -54,7 +54,7 @@ void Pane::setText(const QString &text)
         m_editor->setText(text);
 }
 
-QString Pane::setText(const QString &text, const PreparedText &prepared)
+QString Pane::setText(const QString &text, PreparedText &prepared)
 {
     if (m_readOnly)
         return m_view->setText(text, prepared);

@@ -29,10 +29,11 @@ public:
     PendingEdit textParts(QString &base) const;
     // Replaces the whole text, kept exactly; the same text changes nothing.
     void setText(const QString &text);
-    // As setText, with `prepared` made for `text` by prepareText, which the
-    // view uses while it shows the pane. Returns the text given up, for the
-    // caller to release where that costs the window nothing.
-    QString setText(const QString &text, const PreparedText &prepared);
+    // As setText, with `prepared` made for `text` (TextPreparer), whose index
+    // the view takes while it shows the pane (PaneView::setText). Returns the
+    // text given up; the caller releases it and `prepared` where that costs
+    // the window nothing.
+    QString setText(const QString &text, PreparedText &prepared);
 
     bool isReadOnly() const { return m_readOnly; }
     // Read-only: the view shows the text; otherwise the editor holds it,

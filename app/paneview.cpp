@@ -55,16 +55,22 @@ void PaneView::setText(const QString &text)
     replaceText(text, commonPrefix(m_text, text), nullptr);
 }
 
-QString PaneView::setText(const QString &text, const PreparedText &prepared)
+QString PaneView::setText(const QString &text, PreparedText &prepared)
 {
     QString old = m_text;
     const bool known = m_text.constData() == prepared.before.constData() &&
                        m_text.size() == prepared.before.size();
-    replaceText(text, known ? prepared.sharedPrefix : commonPrefix(m_text, text), &prepared.index);
+    qsizetype prefix = known ? prepared.sharedPrefix : commonPrefix(m_text, text);
+    // Counted only as far as the selection reached then: it reaches further now.
+    const qsizetype reach = selectionEnd();
+    if (known && prefix == prepared.bound && prefix < reach)
+        prefix += commonPrefix(QStringView(m_text).first(reach).sliced(prefix),
+                               QStringView(text).sliced(qMin(prefix, text.size())));
+    replaceText(text, prefix, &prepared.index);
     return old;
 }
 
-void PaneView::replaceText(const QString &text, qsizetype prefix, const LineIndex *index)
+void PaneView::replaceText(const QString &text, qsizetype prefix, LineIndex *index)
 {
     if (prefix == m_text.size() && prefix == text.size())
         return;
@@ -79,7 +85,7 @@ void PaneView::replaceText(const QString &text, qsizetype prefix, const LineInde
 
     m_text = text;
     if (index)
-        m_index = *index;
+        std::swap(m_index, *index);
     else
         m_index.rebuild(m_text, prefix);
     m_widest = 0;

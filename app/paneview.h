@@ -32,11 +32,12 @@ public:
     // holds changes nothing and emits nothing. A selection that lies wholly
     // before the first changed character stays; any other is dropped.
     void setText(const QString &text);
-    // As setText, with `prepared` made for `text` by prepareText: while the
+    // As setText, with `prepared` made for `text` (TextPreparer): while the
     // view still holds prepared.before, neither text is read whole here.
-    // Returns the text the view held, for the caller to release where that
+    // The view takes the index; `prepared` is left with the view's old one.
+    // Returns the text the view held: the caller releases both where that
     // costs the window nothing.
-    QString setText(const QString &text, const PreparedText &prepared);
+    QString setText(const QString &text, PreparedText &prepared);
 
     // The selection as text positions, start <= end; the caret is at one end.
     qsizetype selectionStart() const;
@@ -94,8 +95,8 @@ private:
     };
 
     // Puts `text` in place of m_text, which it shares `prefix` characters
-    // with; `index` is its fresh index, or null to index it here.
-    void replaceText(const QString &text, qsizetype prefix, const LineIndex *index);
+    // with (or more); `index` is its fresh index, taken, or null to index it here.
+    void replaceText(const QString &text, qsizetype prefix, LineIndex *index);
     qsizetype positionOf(Spot s) const;
     Spot spotOf(qsizetype textPos) const;
     qsizetype lineLength(qsizetype line) const;

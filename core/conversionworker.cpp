@@ -29,41 +29,25 @@ void applyEdit(QString &text, const PendingEdit &edit)
     text = std::move(whole);
 }
 
-// As a piece at a time (the size runRoute feeds): a stream reads the text
-// and the edit where they are, without splicing them into a copy.
-constexpr qsizetype feedPiece = qsizetype(1) << 19;
-
-std::optional<RouteResult> feedEdited(PieceStream &stream, QStringView text,
-                                      const PendingEdit &edit, const std::stop_token &stop)
-{
-    QString out;
-    for (QStringView part :
-         {text.first(edit.at), QStringView(edit.typed), text.sliced(edit.at + edit.removed)}) {
-        for (qsizetype at = 0; at < part.size(); at += feedPiece) {
-            if (stop.stop_requested())
-                return std::nullopt;
-            stream.feed(part.sliced(at, std::min(feedPiece, part.size() - at)), out);
-        }
-    }
-    if (stop.stop_requested() || !stream.finish(out))
-        return std::nullopt;
-    return RouteResult{std::move(out), std::nullopt};
-}
-
 std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &message,
                                    const std::stop_token &stop)
 {
     QString &input = job.direction == Direction::Decode ? job.upper : job.lower;
-    if (job.edit.at >= 0) {
-        if (auto stream = openStream(*job.route, job.direction, job.escape, message)) {
-            QString text;
-            std::swap(text, input);
-            job.upper = QString();
-            job.lower = QString();
-            return feedEdited(*stream, text, job.edit, stop);
-        }
-        applyEdit(input, job.edit);
+    if (auto stream = openStream(*job.route, job.direction, job.escape, message)) {
+        QString text;
+        std::swap(text, input);
+        job.upper = QString();
+        job.lower = QString();
+        // The text and the edit are read where they are, not spliced into a copy.
+        const PendingEdit &edit = job.edit;
+        const QStringView whole(text);
+        const qsizetype at = edit.at < 0 ? whole.size() : edit.at;
+        const QStringView parts[] = {whole.first(at), edit.typed,
+                                     whole.sliced(std::min(whole.size(), at + edit.removed))};
+        return feedStream(*stream, parts, stop, job.written);
     }
+    if (job.edit.at >= 0)
+        applyEdit(input, job.edit);
     return runRoute(*job.route, job.direction, std::move(job.upper), std::move(job.lower),
                     job.escape, message, stop);
 }

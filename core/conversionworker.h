@@ -40,8 +40,11 @@ struct ConversionJob
     // Applied to the input pane's text (upper to decode, lower to encode)
     // on the job's thread before it converts.
     PendingEdit edit;
-    // Run on the job's thread after a result: what the window would
-    // otherwise make of it on its own thread (ConversionOutcome::prepared).
+    // Run on the job's thread: shown a streaming route's result so far after
+    // each piece, while it is in the cache (feedStream), and after a result,
+    // what the window would otherwise make of it on its own thread
+    // (ConversionOutcome::prepared).
+    std::function<void(QStringView)> written;
     std::function<std::any(const RouteResult &)> prepare;
 };
 
@@ -102,9 +105,10 @@ public:
 
 Q_SIGNALS:
     // On this object's thread, once for each job that is still the newest
-    // when its outcome is handled there. The outcome is released on the
-    // worker's threads afterwards.
-    void finished(const ConversionOutcome &outcome);
+    // when its outcome is handled there. The receiver may take what it keeps
+    // out of the outcome and leave what it gives up in it: the outcome is
+    // released on the worker's threads afterwards.
+    void finished(ConversionOutcome &outcome);
 
 protected:
     void customEvent(QEvent *e) override;

@@ -112,9 +112,6 @@ const Route *routeBySlug(QStringView slug)
 
 namespace {
 
-// Pieces of about 1 MiB of text between two looks at a stop request.
-constexpr qsizetype runPiece = qsizetype(1) << 19;
-
 // Feeds `count` spaces that were held back.
 void feedSpaces(PieceStream &stream, qsizetype count, QString &out)
 {
@@ -218,26 +215,6 @@ private:
     bool m_started = false;
 };
 
-std::optional<RouteResult> runStream(PieceStream &stream, QStringView text,
-                                     const std::stop_token &stop)
-{
-    QString out;
-    if (!stop.stop_possible()) {
-        stream.feed(text, out);
-    } else {
-        for (qsizetype at = 0; at < text.size(); at += runPiece) {
-            if (stop.stop_requested())
-                return std::nullopt;
-            stream.feed(text.sliced(at, std::min(runPiece, text.size() - at)), out);
-        }
-        if (stop.stop_requested())
-            return std::nullopt;
-    }
-    if (!stream.finish(out))
-        return std::nullopt;
-    return RouteResult{std::move(out), std::nullopt};
-}
-
 } // namespace
 
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
@@ -253,7 +230,16 @@ std::optional<RouteResult> runRoute(const Route &route, Direction direction, QSt
         std::swap(input, direction == Direction::Decode ? upper : lower);
         upper = QString();
         lower = QString();
-        return runStream(*openStream(route, direction, escape, message), input, stop);
+        const std::unique_ptr<PieceStream> stream = openStream(route, direction, escape, message);
+        if (!stop.stop_possible()) {
+            QString out;
+            stream->feed(input, out);
+            if (!stream->finish(out))
+                return std::nullopt;
+            return RouteResult{std::move(out), std::nullopt};
+        }
+        const QStringView parts[] = {input};
+        return feedStream(*stream, parts, stop);
     }
     if (direction == Direction::Decode) {
         // The converter gets the only reference to its input when the
@@ -269,6 +255,100 @@ std::optional<RouteResult> runRoute(const Route &route, Direction direction, QSt
     if (lower.isEmpty())
         return std::nullopt;
     return way.whole({std::move(lower), std::move(upper), escape, message});
+}
+
+namespace {
+
+// Text fed between two looks at a stop request: small enough that what a
+// piece writes is still in the cache when it is copied into the result.
+constexpr qsizetype feedPiece = qsizetype(1) << 16;
+
+// Builds a stream's result a piece at a time. Grown by realloc, a result of
+// tens of megabytes would be copied with the heap's lock held, and with one
+// heap (heaptuning.h) the window's thread, which allocates on every event,
+// would wait for the copy. So each piece writes into a buffer kept for the
+// next, and the result grows to the size the input so far promises, copied
+// here, outside any lock.
+class ResultWriter
+{
+public:
+    explicit ResultWriter(qsizetype inputSize)
+        : m_inputSize(inputSize)
+    {}
+
+    void feed(PieceStream &stream, QStringView piece)
+    {
+        m_part.resize(0);
+        stream.feed(piece, m_part);
+        m_read += piece.size();
+        append();
+    }
+
+    bool finish(PieceStream &stream)
+    {
+        m_part.resize(0);
+        const bool result = stream.finish(m_part);
+        append();
+        return result;
+    }
+
+    // The room left over goes back to the heap where it lies: no copy.
+    QStringView soFar() const { return m_out; }
+
+    QString take()
+    {
+        m_out.squeeze();
+        return std::move(m_out);
+    }
+
+private:
+    void append()
+    {
+        const qsizetype need = m_out.size() + m_part.size();
+        if (need > m_out.capacity())
+            grow(need);
+        m_out.append(m_part);
+    }
+
+    void grow(qsizetype need)
+    {
+        // The rest of the input at the rate so far, and a sixteenth more.
+        const double rate = double(need) / double(std::max<qsizetype>(m_read, 1));
+        const auto promised = need + qsizetype(rate * double(m_inputSize - m_read) * 1.0625);
+        QString bigger;
+        bigger.reserve(std::max({need, promised, m_out.capacity() + m_out.capacity() / 2}));
+        bigger.append(m_out);
+        m_out = std::move(bigger);
+    }
+
+    qsizetype m_inputSize;
+    qsizetype m_read = 0;
+    QString m_out;
+    QString m_part;
+};
+
+} // namespace
+
+std::optional<RouteResult> feedStream(PieceStream &stream, std::span<const QStringView> parts,
+                                      const std::stop_token &stop,
+                                      const std::function<void(QStringView)> &written)
+{
+    qsizetype size = 0;
+    for (QStringView part : parts)
+        size += part.size();
+    ResultWriter writer(size);
+    for (QStringView part : parts) {
+        for (qsizetype at = 0; at < part.size(); at += feedPiece) {
+            if (stop.stop_requested())
+                return std::nullopt;
+            writer.feed(stream, part.sliced(at, std::min(feedPiece, part.size() - at)));
+            if (written)
+                written(writer.soFar());
+        }
+    }
+    if (stop.stop_requested() || !writer.finish(stream))
+        return std::nullopt;
+    return RouteResult{writer.take(), std::nullopt};
 }
 
 std::unique_ptr<PieceStream> openStream(const Route &route, Direction direction, bool escape,

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -107,8 +108,8 @@ const Route *routeBySlug(QStringView slug);
 // The texts are taken by value: a caller that moves in the only reference to
 // the input (vorlix-cli) lets an in-place converter work without a copy.
 // A streaming route runs its stream: fed the text in one piece, or, when
-// `stop` can be requested, in pieces of about 1 MiB with `stop` checked
-// before each, so a superseded run ends early, with nullopt.
+// `stop` can be requested, as feedStream feeds it, so a superseded run ends
+// early, with nullopt.
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
                                     QString lower, bool escape, const MessageSink &message,
                                     const std::stop_token &stop = {});
@@ -121,5 +122,14 @@ std::optional<RouteResult> runRoute(const Route &route, Direction direction, QSt
 // Lines, Reverse, the compares) or has no such direction.
 std::unique_ptr<PieceStream> openStream(const Route &route, Direction direction, bool escape,
                                         const MessageSink &message);
+
+// Feeds `parts`, one input in order, to a fresh `stream` in pieces of 64 K
+// characters with `stop` looked at before each: nullopt when stopped, or
+// when the stream has no result. The result never grows by a copy inside
+// the heap, so another thread's allocation does not wait on one. After each
+// piece `written`, when set, is shown the result so far.
+std::optional<RouteResult> feedStream(PieceStream &stream, std::span<const QStringView> parts,
+                                      const std::stop_token &stop,
+                                      const std::function<void(QStringView)> &written = {});
 
 } // namespace vorlix

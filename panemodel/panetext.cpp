@@ -159,13 +159,40 @@ qsizetype commonPrefix(QStringView a, QStringView b)
     return i;
 }
 
+TextPreparer::TextPreparer(QString before, qsizetype bound)
+{
+    m_prepared.bound = qBound(qsizetype(0), bound, before.size());
+    m_prepared.before = std::move(before);
+}
+
+void TextPreparer::written(QStringView soFar)
+{
+    m_prepared.index.rebuild(soFar, m_seen);
+    m_seen = soFar.size();
+    PreparedText &p = m_prepared;
+    const qsizetype reach = qMin(soFar.size(), p.bound);
+    if (!m_differs && p.sharedPrefix < reach) {
+        const qsizetype more = commonPrefix(QStringView(p.before).sliced(p.sharedPrefix),
+                                            soFar.first(reach).sliced(p.sharedPrefix));
+        p.sharedPrefix += more;
+        m_differs = p.sharedPrefix < reach;
+    }
+}
+
+PreparedText TextPreparer::finish(QStringView text)
+{
+    written(text);
+    PreparedText &p = m_prepared;
+    if (!m_differs && text.size() == p.before.size())
+        p.sharedPrefix +=
+            commonPrefix(QStringView(p.before).sliced(p.sharedPrefix), text.sliced(p.sharedPrefix));
+    return std::move(m_prepared);
+}
+
 PreparedText prepareText(QStringView text, const QString &before)
 {
-    PreparedText prepared;
-    prepared.index.rebuild(text, 0);
-    prepared.before = before;
-    prepared.sharedPrefix = commonPrefix(before, text);
-    return prepared;
+    TextPreparer preparer(before, before.size());
+    return preparer.finish(text);
 }
 
 Difference difference(QStringView before, QStringView after)

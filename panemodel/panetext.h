@@ -110,13 +110,36 @@ qsizetype commonPrefix(QStringView a, QStringView b);
 // A text made ready for a view away from the window's thread: its index, a
 // fresh scan, and how many characters it shares from its start with
 // `before`, the text the view held then (kept, so that the view can tell
-// whether it still holds it).
+// whether it still holds it). The shared start is counted up to `bound` at
+// most, as far as the view needs it (its selection's end when it was made),
+// and whole when the two are the same length (the same text changes nothing).
 struct PreparedText
 {
     LineIndex index;
     QString before;
     qsizetype sharedPrefix = 0;
+    qsizetype bound = 0;
 };
+
+// Makes a PreparedText of a text while it is being written: each look at
+// what was written so far indexes and compares only what is new, while it
+// is still in the cache.
+class TextPreparer
+{
+public:
+    TextPreparer(QString before, qsizetype bound);
+    // What was written so far; it begins with what the last call was given.
+    void written(QStringView soFar);
+    // The whole text, which begins with what written() was given last.
+    PreparedText finish(QStringView text);
+
+private:
+    PreparedText m_prepared;
+    qsizetype m_seen = 0;
+    bool m_differs = false; // a difference from `before` was found
+};
+
+// The same at once, with the shared start counted whole.
 PreparedText prepareText(QStringView text, const QString &before);
 
 // Where two texts differ: they share `prefix` characters from their start

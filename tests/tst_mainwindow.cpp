@@ -1433,6 +1433,8 @@ void MainWindowTest::resultThatCannotBeShownEmptiesTheOutput()
     // A million line breaks in hex: the result is 2 MB, its line index in the
     // output pane 8 MB more. Held first under a digest, which writes little;
     // the conversion is done before the limit, only showing it is under it.
+    // The worker's index is dropped: the pane makes its own, as it does for a
+    // result converted in the handler, and that is what runs out.
     window->ckEscape()->setChecked(false); // line breaks as they are, not as "\\n"
     selectFormat(Format::Md5);
     const QString lineBreaks = QStringLiteral("0A").repeated(1 << 20);
@@ -1443,9 +1445,10 @@ void MainWindowTest::resultThatCannotBeShownEmptiesTheOutput()
     QCoreApplication::processEvents(); // the conversion starts on the worker
     auto *worker = window->findChild<ConversionWorker *>();
     QVERIFY(worker);
-    const auto outcome = worker->wait();
+    auto outcome = worker->wait();
     QVERIFY(outcome && outcome->end == ConversionOutcome::End::Result);
     QCOMPARE(outcome->result.text.size(), 1 << 20);
+    outcome->prepared.reset();
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     window->hide();
     {

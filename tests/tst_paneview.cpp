@@ -598,19 +598,42 @@ void PaneViewTest::preparedTextShownAsSetText_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("stale"); // prepared against a text the view no longer holds
     QTest::addColumn<QString>("selection");
+    // The selection's end when it was prepared, which its shared start is
+    // counted up to (-1: all of it); and the size of the pieces it was
+    // written in (0: at once).
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<int>("piece");
     const QString text = QStringLiteral("abc\r\ndef\nghi");
     const QString changed = QStringLiteral("abc\r\ndeX\nghi\r");
     QTest::newRow("change after the selection")
-        << text << 1 << 7 << changed << false << QStringLiteral("bc\r\nde");
+        << text << 1 << 7 << changed << false << QStringLiteral("bc\r\nde") << -1 << 0;
     QTest::newRow("stale, change after the selection")
-        << text << 1 << 7 << changed << true << QStringLiteral("bc\r\nde");
-    QTest::newRow("change inside the selection") << text << 1 << 9 << changed << false << QString();
-    QTest::newRow("the same text") << text << 0 << 2 << text << false << QStringLiteral("ab");
-    QTest::newRow("stale, the same text") << text << 0 << 2 << text << true << QStringLiteral("ab");
+        << text << 1 << 7 << changed << true << QStringLiteral("bc\r\nde") << -1 << 0;
+    QTest::newRow("change inside the selection")
+        << text << 1 << 9 << changed << false << QString() << -1 << 0;
+    QTest::newRow("the same text")
+        << text << 0 << 2 << text << false << QStringLiteral("ab") << -1 << 0;
+    QTest::newRow("stale, the same text")
+        << text << 0 << 2 << text << true << QStringLiteral("ab") << -1 << 0;
     const QString line = QString(2000, u'q') + QStringLiteral("\U0001F600") + QString(1500, u'r');
-    QTest::newRow("a long line grows")
-        << line << 10 << 30 << line + QStringLiteral("\r\nend") << false << QString(20, u'q');
-    QTest::newRow("to nothing") << line << 0 << 5 << QString() << false << QString();
+    QTest::newRow("a long line grows") << line << 10 << 30 << line + QStringLiteral("\r\nend")
+                                       << false << QString(20, u'q') << -1 << 0;
+    QTest::newRow("to nothing") << line << 0 << 5 << QString() << false << QString() << -1 << 0;
+    // Selected only after it was prepared, with the caret at the start.
+    QTest::newRow("selected later, change after the selection")
+        << text << 1 << 7 << changed << false << QStringLiteral("bc\r\nde") << 0 << 4;
+    QTest::newRow("selected later, change inside the selection")
+        << text << 1 << 9 << changed << false << QString() << 0 << 3;
+    QTest::newRow("selected later, stale")
+        << text << 1 << 7 << changed << true << QStringLiteral("bc\r\nde") << 0 << 3;
+    QTest::newRow("selected later, the same text")
+        << text << 0 << 2 << text << false << QStringLiteral("ab") << 0 << 5;
+    QTest::newRow("selected later, a long line grows in pieces")
+        << line << 10 << 30 << line + QStringLiteral("\r\nend") << false << QString(20, u'q') << 0
+        << 700;
+    QTest::newRow("selected up to the bound, a long line grows in pieces")
+        << line << 10 << 30 << line + QStringLiteral("\r\nend") << false << QString(20, u'q') << 30
+        << 1000;
 }
 
 // A text shown with an index made elsewhere is shown, selected and copied as
@@ -623,6 +646,8 @@ void PaneViewTest::preparedTextShownAsSetText()
     QFETCH(QString, result);
     QFETCH(bool, stale);
     QFETCH(QString, selection);
+    QFETCH(int, bound);
+    QFETCH(int, piece);
     PaneView plain;
     plain.resize(view->size());
     plain.show();
@@ -632,7 +657,15 @@ void PaneViewTest::preparedTextShownAsSetText()
         v->select(from, to);
     }
     const QString before = stale ? QStringLiteral("abc\r\nzzz") : view->text();
-    const PreparedText prepared = prepareText(result, before);
+    PreparedText prepared;
+    if (bound < 0) {
+        prepared = prepareText(result, before);
+    } else {
+        TextPreparer preparer(before, bound);
+        for (qsizetype n = piece; piece > 0 && n < result.size(); n += piece)
+            preparer.written(QStringView(result).first(n));
+        prepared = preparer.finish(result);
+    }
     QSignalSpy spy(view, &PaneView::changed);
     QSignalSpy plainSpy(&plain, &PaneView::changed);
     QCOMPARE(view->setText(result, prepared), text);

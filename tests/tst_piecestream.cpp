@@ -184,6 +184,8 @@ private Q_SLOTS:
     void randomPiecesOfLongInputs();
     void stopTokenRunsInPieces_data();
     void stopTokenRunsInPieces();
+    void fedInPartsWhoseResultGrowsFaster_data();
+    void fedInPartsWhoseResultGrowsFaster();
     void heldBackUntilDecided_data();
     void heldBackUntilDecided();
 };
@@ -321,7 +323,7 @@ void PieceStreamTest::stopTokenRunsInPieces_data()
     streamRows();
 }
 
-// With a stop token a run goes in pieces of about 1 MiB: the same result,
+// With a stop token a run goes in pieces: the same result,
 // and none once a stop is requested.
 void PieceStreamTest::stopTokenRunsInPieces()
 {
@@ -343,6 +345,36 @@ void PieceStreamTest::stopTokenRunsInPieces()
     QVERIFY(plain->text == pieced->text);
     source.request_stop();
     QVERIFY(!runRoute(route, direction, upper, lower, escape, {}, source.get_token()));
+}
+
+void PieceStreamTest::fedInPartsWhoseResultGrowsFaster_data()
+{
+    streamRows();
+}
+
+// An input in three parts (a text and a typed run in its middle), whose
+// result grows faster from some point on than its first pieces promised:
+// the result is the whole text's.
+void PieceStreamTest::fedInPartsWhoseResultGrowsFaster()
+{
+    QFETCH(int, format);
+    QFETCH(bool, encode);
+    QFETCH(bool, escape);
+    const Route &route = routes()[size_t(format)];
+    const Direction direction = directionOf(encode);
+    const QString plain = u"abcdefgh"_s.repeated(qsizetype(1) << 15);
+    const QString typed = u"\u00e9\r\n"_s;
+    const QString unit = u"=41&#65;\u00c9\t\\r%4"_s + QChar(0xD83D) + QChar(0xDE00);
+    const QString rich = unit.repeated((qsizetype(1) << 18) / unit.size());
+    const bool decode = direction == Direction::Decode;
+    const QString text = plain + typed + rich;
+    const auto want = runRoute(route, direction, decode ? text : QString(),
+                               decode ? QString() : text, escape, {});
+    const QStringView parts[] = {plain, typed, rich};
+    const auto got = feedStream(*openStream(route, direction, escape, {}), parts, {});
+    QCOMPARE(got.has_value(), want.has_value());
+    if (want)
+        QVERIFY(got->text == want->text);
 }
 
 void PieceStreamTest::heldBackUntilDecided_data()
