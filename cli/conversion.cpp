@@ -1,5 +1,6 @@
 #include "cli/conversion.h"
 
+#include "codecs/codecutil.h"
 #include "text/asciiblock.h"
 #include "text/codepage.h"
 #include "text/stringkit.h"
@@ -179,6 +180,25 @@ void Conversion::restore(QString &out)
     out.append(text);
 }
 
+bool Conversion::preparesAlone() const
+{
+    return m_before == Before::Plain && m_scanAll && m_after == After::Plain;
+}
+
+std::function<void()> Conversion::prepareAlone(const TextPiece &piece)
+{
+    Loss loss;
+    scanCodePage(piece, loss);
+    if (loss.count == 0)
+        return {};
+    return [this, loss] {
+        if (m_codePageLoss.count == 0)
+            m_codePageLoss = loss;
+        else
+            m_codePageLoss.count += loss.count;
+    };
+}
+
 bool Conversion::needsPrepare() const
 {
     return m_before != Before::Plain || m_scanAll || m_scanHex || m_after == After::UrlEscapes;
@@ -193,6 +213,10 @@ void Conversion::prepare(TextPiece &piece)
     const bool scan = m_scanAll || m_scanHex;
     if (m_before == Before::Plain && !scan)
         return;
+    if (preparesAlone()) {
+        scanCodePage(piece, m_codePageLoss);
+        return;
+    }
     const auto *s = reinterpret_cast<const char16_t *>(piece.text.utf16());
     const qsizetype n = piece.text.size();
     const bool rewrite = m_before != Before::Plain;
@@ -265,6 +289,46 @@ void Conversion::prepare(TextPiece &piece)
     m_scratch.truncate(size);
     piece.text = std::move(m_scratch);
     m_scratch = QString();
+}
+
+// Counts the characters of a piece that the code page lacks. In a block
+// without a surrogate only the lanes that are not ASCII are looked up; a
+// block with one goes a character at a time, so a pair counts once.
+void Conversion::scanCodePage(const TextPiece &piece, Loss &loss) const
+{
+    const auto &bytes = codec::bmpAnsiBytes();
+    const auto *s = reinterpret_cast<const char16_t *>(piece.text.utf16());
+    const qsizetype n = piece.text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + ascii::block <= n) {
+            unsigned others = ascii::otherLanes(s + i);
+            if (others == 0) {
+                i += ascii::block;
+                continue;
+            }
+            if (ascii::isSingleUnitBlock(s + i, 0xD800)) {
+                for (; others != 0; others &= others - 1) {
+                    const qsizetype at = i + __builtin_ctz(others);
+                    if (bytes[s[at]] == '?')
+                        noteLoss(loss, piece, at, s[at]);
+                }
+                i += ascii::block;
+                continue;
+            }
+        }
+        for (const qsizetype stop = std::min(n, i + ascii::block); i < stop;) {
+            char32_t c = s[i];
+            qsizetype step = 1;
+            if (QChar::isHighSurrogate(s[i]) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+                step = 2;
+            }
+            if (c >= 0x80 && ansiCode(c) == '?')
+                noteLoss(loss, piece, i, c);
+            i += step;
+        }
+    }
 }
 
 void Conversion::feed(QStringView in, QString &out)

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -50,6 +51,12 @@ public:
     void prepare(TextPiece &piece);
     // Whether prepare has anything to do for this route and these options.
     bool needsPrepare() const;
+    // Whether prepare needs no piece before this one: then prepareAlone may
+    // ready pieces on several threads at once, in any order; what it returns
+    // records the piece's count when run in the input's order, on feed's
+    // thread (or is empty when there is nothing to record).
+    bool preparesAlone() const;
+    std::function<void()> prepareAlone(const TextPiece &piece);
     // As PieceStream::feed and finish, on pieces readied by prepare. What
     // they append is the converter's own result, which translate turns into
     // what is written.
@@ -78,6 +85,7 @@ public:
 private:
     enum class Before { Plain, ToBytes, HexEncodeBytes, StandIns };
     enum class After { Plain, Bytes, StandIns, UrlEscapes };
+    void scanCodePage(const TextPiece &piece, Loss &loss) const;
     void noteLoss(Loss &loss, const TextPiece &piece, qsizetype at, char32_t c) const;
     static qsizetype putBytesOf(char32_t c, char16_t *out);
     void standIn(char32_t c, char16_t *out);

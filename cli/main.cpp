@@ -485,7 +485,9 @@ int convert(const Route &route, const Arguments &args)
                                printMessage, reader->sizeHint());
     bool outputClosed = false;
     PipelineSteps steps;
-    if (conversion.needsPrepare())
+    if (conversion.preparesAlone())
+        steps.prepareAlone = [&](TextPiece &piece) { return conversion.prepareAlone(piece); };
+    else if (conversion.needsPrepare())
         steps.prepare = [&](TextPiece &piece) { conversion.prepare(piece); };
     steps.feed = [&](QStringView text, QString &out) { conversion.feed(text, out); };
     // A whole text that could not be read has no result; a stream has
@@ -493,17 +495,20 @@ int convert(const Route &route, const Arguments &args)
     steps.finish = [&](QString &out) {
         return !(reader->failure() && conversion.wholeText()) && conversion.finish(out);
     };
-    // The byte view's translation runs on the writing thread.
-    QString translated;
-    const auto write = [&](QStringView text) {
-        outputClosed = closedStreams.out;
+    // The byte view's translation runs on the writing side, in order.
+    steps.shape = [&](QString text) {
         if (!conversion.translates())
-            return !outputClosed && writer.write(text);
-        translated.clear();
+            return writer.hold(std::move(text));
+        QString translated;
         conversion.translate(text, translated);
-        return translated.isEmpty() || (!outputClosed && writer.write(translated));
+        return writer.hold(std::move(translated));
     };
-    steps.write = write;
+    steps.encode = [&](QStringView text) {
+        return [&, encoded = encodeUtf8(text)] {
+            outputClosed = closedStreams.out;
+            return !outputClosed && writer.putEncoded(encoded);
+        };
+    };
     PipelineEnd end = PipelineEnd::Done;
     try {
         end = runPipeline(reader, steps);
@@ -514,7 +519,7 @@ int convert(const Route &route, const Arguments &args)
                     QStringLiteral("conversion failed: %1").arg(QString::fromUtf8(e.what())));
     }
     if (end != PipelineEnd::WriteFailed && conversion.translates()) {
-        translated.clear();
+        QString translated;
         conversion.endTranslation(translated);
         if (!translated.isEmpty() && (closedStreams.out || !writer.write(translated))) {
             outputClosed = closedStreams.out;

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void readFailureOffsets_data();
     void readFailureOffsets();
     void writerJoinsAcrossCalls_data();
+    void pipelineKeepsTheOrderOfManyPieces_data();
+    void pipelineKeepsTheOrderOfManyPieces();
     void writerJoinsAcrossCalls();
     void writeBytesTakesPartialWrites();
     void pipelineWritesEachPieceAsItArrives();
@@ -582,7 +584,9 @@ PipelineSteps upperSteps(Collected &collected)
         out += QStringLiteral("|end");
         return true;
     };
-    steps.write = [&collected](QStringView text) { return collected.write(text); };
+    steps.encode = [&collected](QStringView text) {
+        return [&collected, text = text.toString()] { return collected.write(text); };
+    };
     return steps;
 }
 
@@ -628,6 +632,43 @@ void StreamTest::pipelineFinishesTheValidText()
     QCOMPARE(reader->failureOffset(), 3);
 }
 
+// A file of many reads, decoded on several threads: the result comes in the
+// input's order, a sequence that a read cut is whole, and ill-formed UTF-8
+// far into the file ends the text exactly where it starts.
+void StreamTest::pipelineKeepsTheOrderOfManyPieces_data()
+{
+    QTest::addColumn<QByteArray>("tail"); // what follows the valid text
+    QTest::addColumn<qint64>("failureAt"); // -1: none
+    // Lines of two-, three- and four-byte characters, numbered, so a piece
+    // out of order or lost shows; a read of 1 MiB cuts some sequence.
+    QByteArray text;
+    for (int line = 0; text.size() < (7 << 20) + 5; ++line)
+        text += QByteArray::number(line) + " \xc3\xa9\xe2\x80\x9c\xf0\x9f\x98\x80x\n";
+    QTest::newRow("valid") << text << qint64(-1);
+    QTest::newRow("ill-formed far in") << text + "ab\xff" + text << qint64(text.size() + 2);
+    QTest::newRow("cut off at the end") << text + "\xe2\x80" << qint64(text.size());
+}
+
+void StreamTest::pipelineKeepsTheOrderOfManyPieces()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(qint64, failureAt);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QCOMPARE(file.write(tail), tail.size());
+    QVERIFY(file.flush() && file.seek(0));
+    Collected collected;
+    PipelineSteps steps = upperSteps(collected);
+    steps.feed = [](QStringView text, QString &out) { out += text; };
+    auto reader = std::make_shared<TextReader>(file.handle());
+    QCOMPARE(runPipeline(reader, steps), PipelineEnd::Done);
+    const QByteArray valid = failureAt < 0 ? tail : tail.left(failureAt);
+    QVERIFY(collected.text == QString::fromUtf8(valid) + QStringLiteral("|end"));
+    QCOMPARE(reader->failure().has_value(), failureAt >= 0);
+    if (failureAt >= 0)
+        QCOMPARE(reader->failureOffset(), failureAt);
+}
+
 // A failed write stops the pipeline at once, though its input never ends.
 void StreamTest::pipelineStopsWhenWritingFails()
 {
@@ -639,7 +680,7 @@ void StreamTest::pipelineStopsWhenWritingFails()
     PipelineSteps steps;
     steps.feed = [](QStringView text, QString &out) { out += text; };
     steps.finish = [&](QString &) { return finished = true; };
-    steps.write = [&](QStringView) { return ++writes > 1; };
+    steps.encode = [&](QStringView) { return [&] { return ++writes > 1; }; };
     QCOMPARE(runPipeline(std::make_shared<TextReader>(fds[0]), steps), PipelineEnd::WriteFailed);
     QCOMPARE(writes, 1);
     QVERIFY(!finished);

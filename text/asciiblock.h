@@ -10,6 +10,8 @@
 #include <QChar>
 #include <QtGlobal>
 
+#include <cstring>
+
 namespace vorlix::ascii {
 
 inline constexpr qsizetype block = 16;
@@ -30,6 +32,21 @@ inline qsizetype plainPrefix(const char16_t *s, char16_t except = 0x80)
     while (k < block && s[k] < 0x80 && s[k] != except)
         ++k;
     return k;
+#endif
+}
+
+// The lanes of the `block` units at `s` that are not ASCII, as bits (unit k
+// at bit k): 0 for a block of plain ASCII.
+inline unsigned otherLanes(const char16_t *s)
+{
+#if VORLIX_SIMD
+    using namespace simd;
+    return ~unitMask(isAscii(load(s)), isAscii(load(s + 8))) & 0xFFFFu;
+#else
+    unsigned others = 0;
+    for (qsizetype k = 0; k < block; ++k)
+        others |= unsigned(s[k] >= 0x80) << k;
+    return others;
 #endif
 }
 
@@ -89,6 +106,36 @@ inline void packBlock(const char16_t *s, char *d)
     for (qsizetype i = 0; i < block; ++i)
         d[i] = bytes[i];
 #endif
+}
+
+// Stores the `block` units at `s`, none of them a surrogate, as one byte each
+// at `d`: an ASCII unit as itself, any other as bytes[unit]. All of `s` is
+// read before `d` is written. The first two other units are looked up
+// without a branch (an absent one is written to a spare byte), as real text
+// has a character outside ASCII in every few blocks but seldom three.
+inline void packBlockThrough(const char16_t *s, char *d, const uchar *bytes)
+{
+    constexpr unsigned none = 1u << block;
+    unsigned others = otherLanes(s);
+    const int first = __builtin_ctz(others | none);
+    const char firstByte = char(bytes[s[first % block]]);
+    others &= others - 1;
+    const int second = __builtin_ctz(others | none);
+    const char secondByte = char(bytes[s[second % block]]);
+    others &= others - 1;
+    char rest[block]; // the looked-up bytes of any more, read before d is written
+    for (unsigned more = others; more != 0; more &= more - 1) {
+        const int k = __builtin_ctz(more);
+        rest[k] = char(bytes[s[k]]);
+    }
+    packBlock(s, d);
+    char spare = 0;
+    *(first < block ? d + first : &spare) = firstByte;
+    *(second < block ? d + second : &spare) = secondByte;
+    for (; others != 0; others &= others - 1) {
+        const int k = __builtin_ctz(others);
+        d[k] = rest[k];
+    }
 }
 
 } // namespace vorlix::ascii

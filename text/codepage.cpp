@@ -84,25 +84,17 @@ qsizetype toAnsiInto(QStringView text, char *dst)
     const qsizetype n = text.size();
     qsizetype written = 0;
     for (qsizetype i = 0; i < n;) {
-        // ASCII is itself in the code page, sixteen at a time; the first
-        // other character goes through the table.
+        // Sixteen at a time where no unit is a surrogate: ASCII is itself in
+        // the code page, the rest is looked up. A block with a surrogate goes
+        // a character at a time from its first unit outside ASCII.
         if (i + ascii::block <= n) {
-            const qsizetype plain = ascii::plainPrefix(src + i);
-            if (plain == ascii::block) {
-                ascii::packBlock(src + i, dst + written);
-                i += ascii::block;
-                written += ascii::block;
-                continue;
-            }
-            // No pair: each character is one table look-up.
             if (ascii::isSingleUnitBlock(src + i, 0xD800)) {
-                for (qsizetype k = 0; k < ascii::block; ++k)
-                    dst[written + k] = char(from[src[i + k]]);
+                ascii::packBlockThrough(src + i, dst + written, from.data());
                 i += ascii::block;
                 written += ascii::block;
                 continue;
             }
-            for (const qsizetype stop = i + plain; i < stop; ++i)
+            for (const qsizetype stop = i + ascii::plainPrefix(src + i); i < stop; ++i)
                 dst[written++] = char(src[i]);
         }
         const char16_t u = src[i];

@@ -200,13 +200,45 @@ TextReader::TextReader(int fd)
 
 TextReader::~TextReader() = default;
 
-bool TextReader::fail(ReadFailure failure, qint64 at, int error)
+void TextReader::record(ReadFailure failure, qint64 at, int error)
 {
+    const std::lock_guard lock(m_failureLock);
+    if (m_failure && m_failureAt <= at)
+        return;
     m_failure = failure;
     m_failureAt = at;
     m_error = error;
+}
+
+bool TextReader::fail(ReadFailure failure, qint64 at, int error)
+{
+    record(failure, at, error);
+    m_readFailed = true;
     m_ended = true;
     return false;
+}
+
+void TextReader::noteIllFormed(qint64 at)
+{
+    record(ReadFailure::NotUtf8, at, 0);
+}
+
+std::optional<ReadFailure> TextReader::failure() const
+{
+    const std::lock_guard lock(m_failureLock);
+    return m_failure;
+}
+
+int TextReader::error() const
+{
+    const std::lock_guard lock(m_failureLock);
+    return m_error;
+}
+
+qint64 TextReader::failureOffset() const
+{
+    const std::lock_guard lock(m_failureLock);
+    return m_failureAt;
 }
 
 // Reads more bytes after the carried ones; false at the end of the input or
@@ -228,12 +260,30 @@ bool TextReader::fill()
     }
 }
 
-bool TextReader::next(TextPiece &piece)
+namespace {
+
+// Where the last whole sequence of s[0, n) ends: before a lead byte whose
+// sequence the end cuts off, else n. Ill-formed bytes are the decoder's to
+// find.
+qsizetype sequencesEnd(const uchar *s, qsizetype n)
+{
+    qsizetype k = n - 1;
+    while (k >= 0 && k >= n - 3 && isContinuation(s[k]))
+        --k;
+    if (k < 0 || isContinuation(s[k]))
+        return n;
+    return k + leadOf(s[k]).length > n ? k : n;
+}
+
+} // namespace
+
+bool TextReader::nextBytes(TextPiece &piece, BytePiece &bytes)
 {
     uchar *const buffer = m_buffer.get();
+    bytes.bytes.clear();
     while (!m_ended) {
         const bool more = fill();
-        if (m_failure)
+        if (m_readFailed)
             return false;
         if (!m_started) {
             // The mark needs two bytes; a first byte that begins none is UTF-8
@@ -253,14 +303,12 @@ bool TextReader::next(TextPiece &piece)
         piece.encoding = m_encoding;
         qsizetype used = 0;
         if (m_encoding == InputEncoding::Utf8) {
-            piece.text.resize(m_carried);
-            bool bad = false;
-            const qsizetype units = decodePiece(
-                buffer, m_carried, reinterpret_cast<char16_t *>(piece.text.data()), used, bad);
-            piece.text.truncate(units);
+            // A sequence the read cut off waits for the rest of it.
+            used = more ? sequencesEnd(buffer, m_carried) : m_carried;
+            bytes.bytes = QByteArray(reinterpret_cast<const char *>(buffer), used);
+            bytes.offset = m_consumed;
+            piece.text = QString();
             m_consumed += used;
-            if (bad || (!more && used < m_carried))
-                fail(ReadFailure::NotUtf8, m_consumed);
         } else {
             qsizetype units = m_carried / 2;
             piece.text.resize(units);
@@ -280,6 +328,38 @@ bool TextReader::next(TextPiece &piece)
         }
         m_carried -= used;
         std::memmove(buffer, buffer + used, size_t(m_carried));
+        if (!piece.text.isEmpty() || !bytes.bytes.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+qint64 TextReader::decodeBytes(const BytePiece &bytes, TextPiece &piece)
+{
+    const qsizetype n = bytes.bytes.size();
+    piece.offset = bytes.offset;
+    piece.encoding = InputEncoding::Utf8;
+    piece.text.resize(n);
+    qsizetype used = 0;
+    bool bad = false;
+    const qsizetype units =
+        decodePiece(reinterpret_cast<const uchar *>(bytes.bytes.constData()), n,
+                    reinterpret_cast<char16_t *>(piece.text.data()), used, bad);
+    piece.text.truncate(units);
+    return bad || used < n ? bytes.offset + used : -1;
+}
+
+bool TextReader::next(TextPiece &piece)
+{
+    BytePiece bytes;
+    while (nextBytes(piece, bytes)) {
+        if (bytes.bytes.isEmpty())
+            return true; // UTF-16, decoded
+        const qint64 bad = decodeBytes(bytes, piece);
+        if (bad >= 0) {
+            noteIllFormed(bad);
+            m_ended = true;
+        }
         if (!piece.text.isEmpty())
             return true;
     }
@@ -379,6 +459,25 @@ bool writeBytes(int fd, const char *bytes, qsizetype size)
     return true;
 }
 
+Utf8Bytes encodeUtf8(QStringView units)
+{
+    Utf8Bytes out;
+    out.bytes.resize(3 * units.size());
+    const qsizetype n = encodePiece(units.utf16(), units.size(),
+                                    reinterpret_cast<uchar *>(out.bytes.data()), out.lone,
+                                    out.firstLone);
+    out.bytes.truncate(n);
+    return out;
+}
+
+qsizetype encodingStretchEnd(QStringView text, qsizetype from, qsizetype most)
+{
+    qsizetype end = std::min(text.size(), from + most);
+    if (end < text.size() && end - from > 1 && QChar::isHighSurrogate(text[end - 1].unicode()))
+        --end;
+    return end;
+}
+
 TextWriter::TextWriter(int fd, bool lfOnly)
     : m_fd(fd)
     , m_lfOnly(lfOnly)
@@ -386,78 +485,58 @@ TextWriter::TextWriter(int fd, bool lfOnly)
 
 TextWriter::~TextWriter() = default;
 
-// Encodes and writes s[0, n), in pieces that keep a pair together.
-bool TextWriter::put(const char16_t *s, qsizetype n)
+QString TextWriter::hold(QString text)
 {
-    if (n > 0 && !m_buffer)
-        m_buffer.reset(new uchar[size_t(3 * pieceUnits)]);
-    for (qsizetype i = 0; i < n;) {
-        qsizetype count = std::min(pieceUnits, n - i);
-        if (i + count < n && QChar::isHighSurrogate(s[i + count - 1]))
-            --count;
-        qint64 first = -1;
-        const qint64 before = m_lone;
-        const qsizetype bytes = encodePiece(s + i, count, m_buffer.get(), m_lone, first);
-        if (before == 0 && m_lone > 0)
-            m_firstLone = m_written + first;
-        if (!writeBytes(m_fd, reinterpret_cast<const char *>(m_buffer.get()), bytes)) {
-            m_error = errno;
-            return false;
-        }
-        m_written += bytes;
-        i += count;
+    if (text.isEmpty())
+        return text;
+    // With an LF next, a held CR goes; any other held unit comes first (a
+    // high surrogate pairs with a low one there).
+    const bool dropHeld = m_holding && m_held == u'\r' && text.front() == u'\n';
+    if (m_holding && !dropHeld)
+        text.prepend(QChar(m_held));
+    m_holding = false;
+    const char16_t last = text.back().unicode();
+    if (QChar::isHighSurrogate(last) || (m_lfOnly && last == u'\r')) {
+        m_held = last;
+        m_holding = true;
+        text.chop(1);
     }
+    if (m_lfOnly && text.contains(u"\r\n"))
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+bool TextWriter::putEncoded(const Utf8Bytes &encoded)
+{
+    if (!writeBytes(m_fd, encoded.bytes.constData(), encoded.bytes.size())) {
+        m_error = errno;
+        return false;
+    }
+    if (m_lone == 0 && encoded.lone > 0)
+        m_firstLone = m_written + encoded.firstLone;
+    m_lone += encoded.lone;
+    m_written += encoded.bytes.size();
     return true;
 }
 
 bool TextWriter::write(QStringView text)
 {
-    const char16_t *s = text.utf16();
-    const qsizetype n = text.size();
-    if (n == 0)
-        return true;
-    qsizetype i = 0;
-    if (m_heldSize > 0) {
-        const char16_t held = m_held[0];
-        m_heldSize = 0;
-        if (held == u'\r') {
-            if (s[0] != u'\n' && !put(&held, 1))
-                return false; // with an LF next, the CR goes
-        } else if (QChar::isLowSurrogate(s[0])) {
-            const char16_t pair[2] = {held, s[0]};
-            if (!put(pair, 2))
-                return false;
-            i = 1;
-        } else if (!put(&held, 1)) {
+    const QString units = hold(text.toString());
+    for (qsizetype at = 0; at < units.size();) {
+        const qsizetype end = encodingStretchEnd(units, at, pieceUnits);
+        if (!putEncoded(encodeUtf8(QStringView(units).sliced(at, end - at))))
             return false;
-        }
+        at = end;
     }
-    qsizetype end = n;
-    if (end > i && (QChar::isHighSurrogate(s[end - 1]) || (m_lfOnly && s[end - 1] == u'\r'))) {
-        m_held[0] = s[end - 1];
-        m_heldSize = 1;
-        --end;
-    }
-    if (!m_lfOnly)
-        return put(s + i, end - i);
-    const QStringView rest(s + i, end - i);
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype cr = rest.indexOf(u"\r\n", from);
-        if (cr < 0)
-            return put(rest.utf16() + from, rest.size() - from);
-        if (!put(rest.utf16() + from, cr - from))
-            return false;
-        from = cr + 1; // the LF starts the next stretch
-    }
+    return true;
 }
 
 bool TextWriter::finish()
 {
-    if (m_heldSize == 0)
+    if (!m_holding)
         return true;
-    m_heldSize = 0;
-    return put(m_held, 1);
+    m_holding = false;
+    return putEncoded(encodeUtf8(QStringView(&m_held, 1)));
 }
 
 bool writeUtf8(int fd, QStringView text)

@@ -5,10 +5,12 @@
 // a long text is never held as bytes and as UTF-16 at once, and a result can
 // be written while its input is still arriving.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vorlix {
@@ -30,6 +32,14 @@ struct TextPiece
     QString text;
     qint64 offset = 0;
     InputEncoding encoding = InputEncoding::Utf8;
+};
+
+// UTF-8 bytes of the input as read, not yet decoded: they end where a
+// sequence ends, or where the input does.
+struct BytePiece
+{
+    QByteArray bytes;
+    qint64 offset = 0;
 };
 
 // Reads text from a descriptor in pieces. Input that begins with the byte
@@ -54,9 +64,23 @@ public:
     // reading failed; failure() tells which.
     bool next(TextPiece &piece);
 
-    std::optional<ReadFailure> failure() const { return m_failure; }
-    int error() const { return m_error; }                // errno of an Unreadable read
-    qint64 failureOffset() const { return m_failureAt; } // the first byte not taken
+    // As next, but UTF-8 is handed on undecoded, so that pieces can be
+    // decoded on other threads: `bytes` holds it, for decodeBytes, and
+    // piece.text is empty. UTF-16 is decoded here, and `bytes` left empty.
+    // An ill-formed sequence is found by decodeBytes, which the caller
+    // reports with noteIllFormed.
+    bool nextBytes(TextPiece &piece, BytePiece &bytes);
+    // Decodes `bytes` to piece.text, with its offset and encoding; returns -1,
+    // or the offset of an ill-formed sequence (or of one the input's end cuts
+    // off), before which the text stops. Safe on any thread.
+    static qint64 decodeBytes(const BytePiece &bytes, TextPiece &piece);
+    // Records ill-formed UTF-8 at byte `at`, unless a failure before it is
+    // recorded already; may be called while another thread reads.
+    void noteIllFormed(qint64 at);
+
+    std::optional<ReadFailure> failure() const;
+    int error() const;           // errno of an Unreadable read
+    qint64 failureOffset() const; // the first byte not taken
     InputEncoding encoding() const { return m_encoding; }
     // What a regular file has left to read when the reader was made; 0 else.
     qint64 sizeHint() const { return m_sizeHint; }
@@ -64,6 +88,7 @@ public:
 private:
     bool fill();
     bool fail(ReadFailure failure, qint64 at, int error = 0);
+    void record(ReadFailure failure, qint64 at, int error);
 
     int m_fd;
     std::unique_ptr<uchar[]> m_buffer;
@@ -72,7 +97,9 @@ private:
     qint64 m_sizeHint = 0;
     bool m_started = false;
     bool m_ended = false;
+    bool m_readFailed = false;
     InputEncoding m_encoding = InputEncoding::Utf8;
+    mutable std::mutex m_failureLock; // the reading thread and noteIllFormed's
     std::optional<ReadFailure> m_failure;
     int m_error = 0;
     qint64 m_failureAt = 0;
@@ -80,6 +107,23 @@ private:
 
 // How many bytes `text` took in the input's encoding.
 qint64 encodedSize(QStringView text, InputEncoding encoding);
+
+// A stretch of text encoded as UTF-8, with its lone surrogates written as
+// U+FFFD: how many, and the byte offset of the first in `bytes` (-1: none).
+struct Utf8Bytes
+{
+    QByteArray bytes;
+    qint64 lone = 0;
+    qint64 firstLone = -1;
+};
+
+// Encodes `units` as UTF-8; a pair is one character only when both its
+// halves are in `units`. Safe on any thread.
+Utf8Bytes encodeUtf8(QStringView units);
+
+// Where a stretch of at most `most` units from `from` may end in `text`: not
+// between the halves of a pair.
+qsizetype encodingStretchEnd(QStringView text, qsizetype from, qsizetype most);
 
 // Writes text to a descriptor as UTF-8, each call's text at once (retrying
 // short writes), so a pipe's reader sees every piece as soon as it is
@@ -100,19 +144,24 @@ public:
     // Writes what waits (a CR, a high surrogate). False as for write.
     bool finish();
 
+    // write in three steps, so that encoding can run on other threads: hold
+    // turns a call's text into the units to encode (what waited before it
+    // first, what waits for the next call held back, CR LF made LF), which
+    // are encoded by encodeUtf8 in stretches that end where
+    // encodingStretchEnd allows; putEncoded writes each stretch, in order.
+    QString hold(QString text);
+    bool putEncoded(const Utf8Bytes &encoded);
+
     int error() const { return m_error; }
     qint64 written() const { return m_written; } // bytes written so far
     qint64 loneSurrogates() const { return m_lone; }
     qint64 firstLoneSurrogateAt() const { return m_firstLone; } // output byte offset
 
 private:
-    bool put(const char16_t *s, qsizetype n);
-
     int m_fd;
     bool m_lfOnly;
-    std::unique_ptr<uchar[]> m_buffer;
-    char16_t m_held[2] = {};
-    qsizetype m_heldSize = 0;
+    char16_t m_held = 0;
+    bool m_holding = false;
     int m_error = 0;
     qint64 m_written = 0;
     qint64 m_lone = 0;
