@@ -7,6 +7,7 @@
 #include "codecs/htmlentities.h"
 #include "codecs/reghex.h"
 #include "codecs/urlhex.h"
+#include "core/heaptuning.h"
 #include "text/codepage.h"
 #include "text/stringkit.h"
 #include "tools/chartools.h"
@@ -195,10 +196,7 @@ public:
 
     // Once started, every piece goes on as it is.
     bool mapsAlone() const override { return m_started && m_inner->mapsAlone(); }
-    void mapAlone(QStringView piece, QString &out) const override
-    {
-        m_inner->mapAlone(piece, out);
-    }
+    void mapAlone(QStringView piece, QString &out) const override { m_inner->mapAlone(piece, out); }
 
 private:
     std::unique_ptr<PieceStream> m_inner;
@@ -279,7 +277,8 @@ constexpr qsizetype feedPiece = qsizetype(1) << 16;
 
 // Makes the fresh pages of a large result ready on another core while the
 // result is written: faulting them in (the kernel zeroes each) took a third
-// of a conversion whose result is hundreds of megabytes. The pages' contents
+// of a conversion whose result is hundreds of megabytes, mapped fresh each
+// time (heaptuning.h). The pages' contents
 // are never touched here, so writing into them meanwhile is sound.
 class PageWarmer
 {
@@ -289,7 +288,8 @@ public:
     {
         stop();
 #if defined(MADV_POPULATE_WRITE)
-        if (out.capacity() - out.size() < warmedFrom)
+        // A smaller result comes from the heap, from pages in use before.
+        if (size_t(out.capacity()) * sizeof(QChar) < largeResult)
             return;
         auto *from = reinterpret_cast<char *>(out.data() + out.size());
         auto *to = reinterpret_cast<char *>(out.data() + out.capacity());
@@ -306,9 +306,6 @@ public:
     }
 
 private:
-    // Characters a result has room for before warming it pays.
-    static constexpr qsizetype warmedFrom = qsizetype(8) << 20;
-
 #if defined(MADV_POPULATE_WRITE)
     static void warm(char *from, char *to, const std::stop_token &stop)
     {
