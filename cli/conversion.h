@@ -62,6 +62,9 @@ public:
     // what is written.
     void feed(QStringView text, QString &out);
     bool finish(QString &out);
+    // As PieceStream::mapsAlone and mapAlone.
+    bool mapsAlone() const { return m_stream->mapsAlone(); }
+    void mapAlone(QStringView text, QString &out) const { m_stream->mapAlone(text, out); }
 
     // Whether the result needs translate (the byte view of a byte format).
     bool translates() const { return m_after != After::Plain; }

@@ -490,6 +490,8 @@ int convert(const Route &route, const Arguments &args)
     else if (conversion.needsPrepare())
         steps.prepare = [&](TextPiece &piece) { conversion.prepare(piece); };
     steps.feed = [&](QStringView text, QString &out) { conversion.feed(text, out); };
+    steps.mapAlone = [&](QStringView text, QString &out) { conversion.mapAlone(text, out); };
+    steps.mapsAlone = [&] { return conversion.mapsAlone(); };
     // A whole text that could not be read has no result; a stream has
     // written the result of the valid text before the failure, and ends it.
     steps.finish = [&](QString &out) {

@@ -29,6 +29,15 @@ public:
     // was empty under the route's empty-input rule: then there is no result at
     // all, and feed appended nothing either. Called once, after the last feed.
     virtual bool finish(QString &out) = 0;
+
+    // For a conversion whose result is each character's own (case mapping):
+    // whether feed now appends for a piece exactly what mapAlone makes of it,
+    // when the piece ends where a character does. False for any other.
+    virtual bool mapsAlone() const { return false; }
+    // That result, made without the stream's state, so it may run at any
+    // time on any thread beside feed; it stands for feed only while
+    // mapsAlone says true.
+    virtual void mapAlone(QStringView, QString &) const {}
 };
 
 // A converter's state as a PieceStream.
@@ -54,6 +63,20 @@ public:
             m_state.finish(out);
             return true;
         }
+    }
+
+    bool mapsAlone() const override
+    {
+        if constexpr (requires { m_state.mapsAlone(); })
+            return m_state.mapsAlone();
+        else
+            return false;
+    }
+
+    void mapAlone(QStringView piece, QString &out) const override
+    {
+        if constexpr (requires { m_state.mapAlone(piece, out); })
+            m_state.mapAlone(piece, out);
     }
 
 private:

@@ -210,6 +210,7 @@ struct ReadPiece
     BytePiece bytes;
     qint64 illFormedAt = -1;    // where decoding stopped at ill-formed UTF-8
     std::function<void()> taken; // what prepareAlone left for its turn
+    QString mapped;              // what mapAlone made of it
 };
 
 // A stretch of a result to encode and write.
@@ -255,6 +256,8 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
         }
         if (steps.prepareAlone)
             read.taken = steps.prepareAlone(read.piece);
+        if (steps.mapAlone)
+            steps.mapAlone(read.piece.text, read.mapped);
     };
     auto side = std::make_shared<ReadSide>(std::move(reader), work);
     // Holds only what it shares with the call: it may outlive it.
@@ -381,16 +384,17 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
                 break;
             if (read->taken)
                 read->taken();
-            // Fed in slices, so that a route whose result is many times its
-            // input (Regedit Hex, HTML encoding) still has small results in
-            // flight.
-            const QStringView text = read->piece.text;
-            for (qsizetype at = 0; at < text.size(); at += feedUnits) {
-                QString out;
-                steps.feed(text.mid(at, feedUnits), out);
-                if (!out.isEmpty() && !results.push(std::move(out))) {
-                    ok = false;
-                    break;
+            if (steps.mapsAlone && steps.mapsAlone()) {
+                ok = read->mapped.isEmpty() || results.push(std::move(read->mapped));
+            } else {
+                // Fed in slices, so that a route whose result is many times
+                // its input (Regedit Hex, HTML encoding) still has small
+                // results in flight.
+                const QStringView text = read->piece.text;
+                for (qsizetype at = 0; ok && at < text.size(); at += feedUnits) {
+                    QString out;
+                    steps.feed(text.mid(at, feedUnits), out);
+                    ok = out.isEmpty() || results.push(std::move(out));
                 }
             }
             if (read->illFormedAt >= 0) {

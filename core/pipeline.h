@@ -25,6 +25,12 @@ struct PipelineSteps
     // Converts the next stretch of the input (a piece, or part of one),
     // appending its result to `out`.
     std::function<void(QStringView text, QString &out)> feed;
+    // For a conversion whose result is each character's own (optional, both
+    // or neither): mapAlone converts a piece on one of several threads, any
+    // time; where mapsAlone, asked in order before a piece is fed, says true,
+    // that result is written in place of feeding the piece.
+    std::function<void(QStringView text, QString &out)> mapAlone;
+    std::function<bool()> mapsAlone;
     // Ends the input, appending the rest of the result; false when there is
     // no result at all.
     std::function<bool(QString &out)> finish;

@@ -186,6 +186,13 @@ public:
 
     bool finish(QString &out) override { return m_started && m_inner->finish(out); }
 
+    // Once started, every piece goes on as it is.
+    bool mapsAlone() const override { return m_started && m_inner->mapsAlone(); }
+    void mapAlone(QStringView piece, QString &out) const override
+    {
+        m_inner->mapAlone(piece, out);
+    }
+
 private:
     std::unique_ptr<PieceStream> m_inner;
     bool m_started = false;

@@ -182,6 +182,8 @@ private Q_SLOTS:
     void everySplitOfShortInputs();
     void randomPiecesOfLongInputs_data();
     void randomPiecesOfLongInputs();
+    void mappedAloneWhereItSaysSo_data();
+    void mappedAloneWhereItSaysSo();
     void stopTokenRunsInPieces_data();
     void stopTokenRunsInPieces();
     void fedInPartsWhoseResultGrowsFaster_data();
@@ -315,6 +317,53 @@ void PieceStreamTest::randomPiecesOfLongInputs()
                                    ", whole " + shown(want).left(300))
                                       .constData());
         }
+    }
+}
+
+void PieceStreamTest::mappedAloneWhereItSaysSo_data()
+{
+    streamRows();
+}
+
+// A stream that says its pieces map alone is given, for those pieces, what
+// mapAlone made of them instead of feeding them (as vorlix-cli's pipeline
+// does on several threads): the result stays the whole text's. The pieces
+// end where characters do, as the reader's pieces end.
+void PieceStreamTest::mappedAloneWhereItSaysSo()
+{
+    QFETCH(int, format);
+    QFETCH(bool, encode);
+    QFETCH(bool, escape);
+    const Route &route = routes()[size_t(format)];
+    const Direction direction = directionOf(encode);
+    QRandomGenerator rng(0x5EED1620 + uint(format) * 4 + uint(encode) * 2 + uint(escape));
+    for (int i = 0; i < longCases; ++i) {
+        QString text = randomInput(rng, 800);
+        if (i % 3 == 0)
+            text = QString(int(rng.bounded(40)), u' ') + text;
+        const Outcome want = whole(route, direction, escape, text);
+        Outcome got;
+        const auto stream = openStream(route, direction, escape, recorder(&got.message));
+        QString out;
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype end = std::min(text.size(), at + 1 + qsizetype(rng.bounded(64)));
+            if (end < text.size() && QChar::isHighSurrogate(text[end - 1].unicode()) &&
+                QChar::isLowSurrogate(text[end].unicode()))
+                ++end;
+            const QStringView piece = QStringView(text).sliced(at, end - at);
+            if (stream->mapsAlone())
+                stream->mapAlone(piece, out);
+            else
+                stream->feed(piece, out);
+            at = end;
+        }
+        if (stream->finish(out))
+            got.text = out;
+        else if (!out.isEmpty())
+            got.text = u"(no result, but written: "_s + out + u')';
+        QVERIFY2(got == want, (visible(text.left(300)) + "... gave " + shown(got).left(300) +
+                               ", whole " + shown(want).left(300))
+                                  .constData());
     }
 }
 

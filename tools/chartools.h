@@ -47,6 +47,9 @@ public:
     {}
     void feed(QStringView piece, QString &out);
     void finish(QString &out);
+    // Each character maps alone: nothing held, a piece's mapping is its own.
+    bool mapsAlone() const { return m_high == 0; }
+    void mapAlone(QStringView piece, QString &out) const { map(piece, out); }
 
 private:
     void map(QStringView text, QString &out) const;
