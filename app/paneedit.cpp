@@ -28,6 +28,22 @@ void countLines(QTextBlock b)
 {
     b.setLineCount(int(b.text().count(lineSeparator)) + 1);
 }
+
+// Puts `with` in place of blocks first..last. A key changes one line of a
+// long text: the lines after it move once, and not at all when as many lines
+// come as go.
+void replaceLines(std::vector<DisplayBlock> &blocks, qsizetype first, qsizetype last,
+                  const std::vector<DisplayBlock> &with)
+{
+    const auto at = blocks.begin() + first;
+    const qsizetype gone = last - first + 1;
+    const qsizetype kept = std::min(gone, qsizetype(with.size()));
+    std::copy_n(with.begin(), kept, at);
+    if (gone > kept)
+        blocks.erase(at + kept, at + gone);
+    else
+        blocks.insert(at + kept, with.begin() + kept, with.end());
+}
 } // namespace
 
 PaneEdit::PaneEdit(QWidget *parent)
@@ -318,8 +334,7 @@ QString PaneEdit::replaceCachedBlocks(const Location &from, const Location &to,
     blocks.push_back({qint32(length + lastOld.length - to.offset), lastOld.brk, lastOld.joined});
 
     blocksChangeFrom(from.block);
-    m_blocks.erase(m_blocks.begin() + from.block, m_blocks.begin() + to.block + 1);
-    m_blocks.insert(m_blocks.begin() + from.block, blocks.begin(), blocks.end());
+    replaceLines(m_blocks, from.block, to.block, blocks);
 
     const bool tooLong = std::any_of(blocks.begin(), blocks.end(), [](const DisplayBlock &b) {
         return b.length > maxBlockLength;
@@ -422,8 +437,7 @@ void PaneEdit::showBlocks(qsizetype first, qsizetype last, const Rendered &shown
     showDisplay(int(start), int(end), shown.display);
 
     blocksChangeFrom(first);
-    m_blocks.erase(m_blocks.begin() + first, m_blocks.begin() + last + 1);
-    m_blocks.insert(m_blocks.begin() + first, shown.blocks.begin(), shown.blocks.end());
+    replaceLines(m_blocks, first, last, shown.blocks);
 
     if (caretTextOffset >= 0) {
         qsizetype caret = start;

@@ -127,7 +127,9 @@ void ConversionWorker::cancel()
                 run.stop.request_stop();
         }
     }
-    m_changed.notify_all();
+    // Nothing to wake: the threads wait for work, a run sees its stop by
+    // itself, and wait() is called on this same thread. Every key cancels;
+    // waking both threads for nothing cost a tenth of a key's time.
 }
 
 bool ConversionWorker::newestPending() const

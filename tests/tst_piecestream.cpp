@@ -188,6 +188,8 @@ private Q_SLOTS:
     void stopTokenRunsInPieces();
     void fedInPartsWhoseResultGrowsFaster_data();
     void fedInPartsWhoseResultGrowsFaster();
+    void resultOfManyMegabytes_data();
+    void resultOfManyMegabytes();
     void heldBackUntilDecided_data();
     void heldBackUntilDecided();
 };
@@ -424,6 +426,30 @@ void PieceStreamTest::fedInPartsWhoseResultGrowsFaster()
     QCOMPARE(got.has_value(), want.has_value());
     if (want)
         QVERIFY(got->text == want->text);
+}
+
+void PieceStreamTest::resultOfManyMegabytes_data()
+{
+    QTest::addColumn<QString>("slug");
+    for (const char *slug : {"hex", "reghex", "urlhex"})
+        QTest::newRow(slug) << QString::fromLatin1(slug);
+}
+
+// A result of tens of megabytes, whose pages are made ready beside the
+// writing, holds what the writing put there.
+void PieceStreamTest::resultOfManyMegabytes()
+{
+    QFETCH(QString, slug);
+    const Route &route = *routeBySlug(slug);
+    QRandomGenerator rng(0x5EED1620);
+    QString text = randomInput(rng, 4000);
+    text = text.repeated((qsizetype(6) << 20) / text.size());
+    const auto want = runRoute(route, Direction::Encode, {}, text, true, {});
+    const QStringView parts[] = {text};
+    const auto got = feedStream(*openStream(route, Direction::Encode, true, {}), parts, {});
+    QVERIFY(want && got);
+    QVERIFY(want->text.size() > qsizetype(8) << 20);
+    QVERIFY(got->text == want->text);
 }
 
 void PieceStreamTest::heldBackUntilDecided_data()
