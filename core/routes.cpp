@@ -194,10 +194,13 @@ public:
     bool finish(QString &out) override { return m_started && m_inner->finish(out); }
 
     // Once started, every piece goes on as it is.
-    bool mapsAlone() const override { return m_started && m_inner->mapsAlone(); }
-    void mapAlone(QStringView piece, QString &out) const override
+    void readyAlone(QStringView piece, ReadyPiece &ready) const override
     {
-        m_inner->mapAlone(piece, out);
+        m_inner->readyAlone(piece, ready);
+    }
+    bool feedReady(QStringView piece, ReadyPiece &ready, QString &out) override
+    {
+        return m_started && m_inner->feedReady(piece, ready, out);
     }
 
 private:
@@ -223,6 +226,18 @@ public:
     }
 
     bool finish(QString &out) override { return m_started && m_inner->finish(out); }
+
+    void readyAlone(QStringView piece, ReadyPiece &ready) const override
+    {
+        m_inner->readyAlone(piece, ready);
+    }
+    bool feedReady(QStringView piece, ReadyPiece &ready, QString &out) override
+    {
+        if (piece.isEmpty() || !m_inner->feedReady(piece, ready, out))
+            return piece.isEmpty();
+        m_started = true;
+        return true;
+    }
 
 private:
     std::unique_ptr<PieceStream> m_inner;
