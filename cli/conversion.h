@@ -62,9 +62,13 @@ public:
     // what is written.
     void feed(QStringView text, QString &out);
     bool finish(QString &out);
-    // As PieceStream::mapsAlone and mapAlone.
-    bool mapsAlone() const { return m_stream->mapsAlone(); }
-    void mapAlone(QStringView text, QString &out) const { m_stream->mapAlone(text, out); }
+    // As PieceStream::readyAlone and feedReady, on pieces readied by
+    // prepare or prepareAlone.
+    void readyAlone(QStringView text, ReadyPiece &ready) const { m_stream->readyAlone(text, ready); }
+    bool feedReady(QStringView text, ReadyPiece &ready, QString &out)
+    {
+        return m_stream->feedReady(text, ready, out);
+    }
 
     // Whether the result needs translate (the byte view of a byte format).
     bool translates() const { return m_after != After::Plain; }

@@ -490,8 +490,12 @@ int convert(const Route &route, const Arguments &args)
     else if (conversion.needsPrepare())
         steps.prepare = [&](TextPiece &piece) { conversion.prepare(piece); };
     steps.feed = [&](QStringView text, QString &out) { conversion.feed(text, out); };
-    steps.mapAlone = [&](QStringView text, QString &out) { conversion.mapAlone(text, out); };
-    steps.mapsAlone = [&] { return conversion.mapsAlone(); };
+    steps.readyAlone = [&](QStringView text, ReadyPiece &ready) {
+        conversion.readyAlone(text, ready);
+    };
+    steps.feedReady = [&](QStringView text, ReadyPiece &ready, QString &out) {
+        return conversion.feedReady(text, ready, out);
+    };
     // A whole text that could not be read has no result; a stream has
     // written the result of the valid text before the failure, and ends it.
     steps.finish = [&](QString &out) {

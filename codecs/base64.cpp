@@ -518,6 +518,53 @@ void Base64EncodeStream::feed(QStringView piece, QString &out)
     });
 }
 
+void Base64EncodeStream::readyAlone(QStringView piece, ReadyPiece &ready) const
+{
+    Base64EncodeStream fresh;
+    QByteArray &bytes = ready.bytes;
+    bytes.resize(piece.size() + 3);
+    const qsizetype n = fresh.unescape(piece.utf16(), piece.size(), bytes.data());
+    bytes.resize(n + 3);
+    bytes[n] = char(fresh.m_held);
+    bytes[n + 1] = char(fresh.m_digit); // a hex digit, when held
+    bytes[n + 2] = char(fresh.m_afterHigh);
+}
+
+bool Base64EncodeStream::feedReady(QStringView, ReadyPiece &ready, QString &out)
+{
+    if (m_held != Held::Nothing || m_afterHigh)
+        return false;
+    const auto *bytes = reinterpret_cast<const uchar *>(ready.bytes.constData());
+    const qsizetype n = ready.bytes.size() - 3;
+    if (m_bytes.size() < 4)
+        m_bytes.resize(4);
+    auto *held = reinterpret_cast<uchar *>(m_bytes.data());
+    codec::appendWithin(out, encodedLength(m_left + n), [&](char16_t *dst) {
+        qsizetype i = 0;
+        // The group begun before this piece, completed from its bytes.
+        while (m_left > 0 && m_left < 3 && i < n)
+            held[m_left++] = bytes[i++];
+        if (m_left == 3) {
+            putGroup(held, dst);
+            dst += 4;
+            m_left = 0;
+        }
+        const qsizetype groups = (n - i) / 3;
+        for (qsizetype g = 0; g < groups; ++g, dst += 4)
+            putGroup(bytes + i + 3 * g, dst);
+        i += 3 * groups;
+        if (i < n) {
+            std::memcpy(held, bytes + i, size_t(n - i));
+            m_left = n - i;
+        }
+        return dst;
+    });
+    m_held = Held(bytes[n]);
+    m_digit = char16_t(bytes[n + 1]);
+    m_afterHigh = bytes[n + 2] != 0;
+    return true;
+}
+
 void Base64EncodeStream::finish(QString &out)
 {
     if (m_bytes.size() < 4)

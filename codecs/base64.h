@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/piecestate.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -94,6 +96,12 @@ class Base64EncodeStream
 public:
     void feed(QStringView piece, QString &out);
     void finish(QString &out);
+    // The bytes of a piece's characters, escapes read as if nothing was held
+    // before it, made without the stream's state (on any thread); then the
+    // three bytes of the state it ends in. feedReady takes them in place of
+    // feed when nothing is held.
+    void readyAlone(QStringView piece, ReadyPiece &ready) const;
+    bool feedReady(QStringView piece, ReadyPiece &ready, QString &out);
 
 private:
     friend QString b64EncodeEscaped(QString text);

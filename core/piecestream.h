@@ -30,14 +30,14 @@ public:
     // all, and feed appended nothing either. Called once, after the last feed.
     virtual bool finish(QString &out) = 0;
 
-    // For a conversion whose result is each character's own (case mapping):
-    // whether feed now appends for a piece exactly what mapAlone makes of it,
-    // when the piece ends where a character does. False for any other.
-    virtual bool mapsAlone() const { return false; }
-    // That result, made without the stream's state, so it may run at any
-    // time on any thread beside feed; it stands for feed only while
-    // mapsAlone says true.
-    virtual void mapAlone(QStringView, QString &) const {}
+    // For a conversion with work that needs none of its state: readyAlone
+    // does that work for a piece that ends where a character does, at any
+    // time, on any thread beside feed; feedReady then takes the piece with
+    // it in place of feed, unless the state it is in needs feed (false:
+    // nothing was taken). A stream without such work readies nothing and
+    // takes nothing.
+    virtual void readyAlone(QStringView, ReadyPiece &) const {}
+    virtual bool feedReady(QStringView, ReadyPiece &, QString &) { return false; }
 };
 
 // A converter's state as a PieceStream.
@@ -65,18 +65,18 @@ public:
         }
     }
 
-    bool mapsAlone() const override
+    void readyAlone(QStringView piece, ReadyPiece &ready) const override
     {
-        if constexpr (requires { m_state.mapsAlone(); })
-            return m_state.mapsAlone();
-        else
-            return false;
+        if constexpr (requires { m_state.readyAlone(piece, ready); })
+            m_state.readyAlone(piece, ready);
     }
 
-    void mapAlone(QStringView piece, QString &out) const override
+    bool feedReady(QStringView piece, ReadyPiece &ready, QString &out) override
     {
-        if constexpr (requires { m_state.mapAlone(piece, out); })
-            m_state.mapAlone(piece, out);
+        if constexpr (requires { m_state.feedReady(piece, ready, out); })
+            return piece.isEmpty() || m_state.feedReady(piece, ready, out);
+        else
+            return false;
     }
 
 private:

@@ -210,7 +210,8 @@ struct ReadPiece
     BytePiece bytes;
     qint64 illFormedAt = -1;    // where decoding stopped at ill-formed UTF-8
     std::function<void()> taken; // what prepareAlone left for its turn
-    QString mapped;              // what mapAlone made of it
+    ReadyPiece ready;            // what readyAlone made of it
+    bool readied = false;
 };
 
 // A stretch of a result to encode and write.
@@ -249,15 +250,20 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
 {
     // Decoding, and readying where each piece can be readied alone, run on
     // the working threads.
-    const auto work = [&steps](ReadPiece &read) {
+    // A piece is readied for feedReady beside its decoding only when no
+    // step in order changes it after that.
+    const bool readyBeside = steps.readyAlone && !steps.prepare;
+    const auto work = [&steps, readyBeside](ReadPiece &read) {
         if (!read.bytes.bytes.isEmpty()) {
             read.illFormedAt = TextReader::decodeBytes(read.bytes, read.piece);
             read.bytes = BytePiece();
         }
         if (steps.prepareAlone)
             read.taken = steps.prepareAlone(read.piece);
-        if (steps.mapAlone)
-            steps.mapAlone(read.piece.text, read.mapped);
+        if (readyBeside) {
+            steps.readyAlone(read.piece.text, read.ready);
+            read.readied = true;
+        }
     };
     auto side = std::make_shared<ReadSide>(std::move(reader), work);
     // Holds only what it shares with the call: it may outlive it.
@@ -384,8 +390,9 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
                 break;
             if (read->taken)
                 read->taken();
-            if (steps.mapsAlone && steps.mapsAlone()) {
-                ok = read->mapped.isEmpty() || results.push(std::move(read->mapped));
+            QString out;
+            if (read->readied && steps.feedReady(read->piece.text, read->ready, out)) {
+                ok = out.isEmpty() || results.push(std::move(out));
             } else {
                 // Fed in slices, so that a route whose result is many times
                 // its input (Regedit Hex, HTML encoding) still has small

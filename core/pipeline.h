@@ -3,6 +3,7 @@
 // Runs a conversion fed in pieces from a reader to a writer, so the result of
 // each piece is written while the next is being read.
 
+#include "text/piecestate.h"
 #include "text/utf8stream.h"
 
 #include <QString>
@@ -25,12 +26,11 @@ struct PipelineSteps
     // Converts the next stretch of the input (a piece, or part of one),
     // appending its result to `out`.
     std::function<void(QStringView text, QString &out)> feed;
-    // For a conversion whose result is each character's own (optional, both
-    // or neither): mapAlone converts a piece on one of several threads, any
-    // time; where mapsAlone, asked in order before a piece is fed, says true,
-    // that result is written in place of feeding the piece.
-    std::function<void(QStringView text, QString &out)> mapAlone;
-    std::function<bool()> mapsAlone;
+    // As PieceStream::readyAlone and feedReady (optional, both or neither):
+    // without a prepare step, each piece is readied on one of several
+    // threads, after prepareAlone, and offered to feedReady before feed.
+    std::function<void(QStringView text, ReadyPiece &ready)> readyAlone;
+    std::function<bool(QStringView text, ReadyPiece &ready, QString &out)> feedReady;
     // Ends the input, appending the rest of the result; false when there is
     // no result at all.
     std::function<bool(QString &out)> finish;

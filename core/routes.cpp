@@ -195,8 +195,14 @@ public:
     bool finish(QString &out) override { return m_started && m_inner->finish(out); }
 
     // Once started, every piece goes on as it is.
-    bool mapsAlone() const override { return m_started && m_inner->mapsAlone(); }
-    void mapAlone(QStringView piece, QString &out) const override { m_inner->mapAlone(piece, out); }
+    void readyAlone(QStringView piece, ReadyPiece &ready) const override
+    {
+        m_inner->readyAlone(piece, ready);
+    }
+    bool feedReady(QStringView piece, ReadyPiece &ready, QString &out) override
+    {
+        return m_started && m_inner->feedReady(piece, ready, out);
+    }
 
 private:
     std::unique_ptr<PieceStream> m_inner;
@@ -221,6 +227,18 @@ public:
     }
 
     bool finish(QString &out) override { return m_started && m_inner->finish(out); }
+
+    void readyAlone(QStringView piece, ReadyPiece &ready) const override
+    {
+        m_inner->readyAlone(piece, ready);
+    }
+    bool feedReady(QStringView piece, ReadyPiece &ready, QString &out) override
+    {
+        if (piece.isEmpty() || !m_inner->feedReady(piece, ready, out))
+            return piece.isEmpty();
+        m_started = true;
+        return true;
+    }
 
 private:
     std::unique_ptr<PieceStream> m_inner;
@@ -278,8 +296,8 @@ constexpr qsizetype feedPiece = qsizetype(1) << 16;
 // Makes the fresh pages of a large result ready on another core while the
 // result is written: faulting them in (the kernel zeroes each) took a third
 // of a conversion whose result is hundreds of megabytes, mapped fresh each
-// time (heaptuning.h). The pages' contents
-// are never touched here, so writing into them meanwhile is sound.
+// time (heaptuning.h). The pages' contents are never touched here, so
+// writing into them meanwhile is sound.
 class PageWarmer
 {
 public:

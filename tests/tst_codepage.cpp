@@ -20,6 +20,8 @@ private Q_SLOTS:
     void caseMapping();
     void caseMappingAtLaneEdges_data();
     void caseMappingAtLaneEdges();
+    void caseMappingEveryLane_data();
+    void caseMappingEveryLane();
     void caseKeepsLength();
 };
 
@@ -160,6 +162,57 @@ void CodePageTest::caseMappingAtLaneEdges()
     QCOMPARE(upperCase(text), upper);
     QCOMPARE(text, original); // a shared text is copied, not mapped
     QCOMPARE(lowerCase(std::move(text)), lower);
+}
+
+// A block of sixteen maps its ASCII in lanes and then each other character
+// from the table: one, two, three or four of them, at every place of a first,
+// a second and a short last block, mapped in place and copied.
+void CodePageTest::caseMappingEveryLane_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("upper");
+    struct Other
+    {
+        char16_t text, lower, upper;
+    };
+    const Other others[] = {{0x00E9, 0x00E9, 0x00C9},
+                            {0x00C4, 0x00E4, 0x00C4},
+                            {0x039B, 0x03BB, 0x039B},
+                            {0x2014, 0x2014, 0x2014}};
+    for (const int size : {16, 32, 37}) {
+        for (int count = 1; count <= 4; ++count) {
+            for (int at = 0; at < size; ++at) {
+                QString text, lower, upper;
+                for (int i = 0; i < size; ++i) {
+                    // Letters of both cases and a digit, a pattern lanes cannot skip.
+                    const char16_t letter = char16_t((i % 5 == 4) ? u'0' + i % 10 : u'a' + i % 26);
+                    const bool capital = i % 3 == 0 && letter >= u'a';
+                    text += QChar(capital ? char16_t(letter - 32) : letter);
+                    lower += QChar(letter);
+                    upper += QChar(letter >= u'a' ? char16_t(letter - 32) : letter);
+                }
+                for (int k = 0; k < count; ++k) {
+                    const int place = (at + 3 * k) % size;
+                    text[place] = QChar(others[k].text);
+                    lower[place] = QChar(others[k].lower);
+                    upper[place] = QChar(others[k].upper);
+                }
+                QTest::addRow("%d others from %d of %d", count, at, size) << text << lower << upper;
+            }
+        }
+    }
+}
+
+void CodePageTest::caseMappingEveryLane()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lower);
+    QFETCH(QString, upper);
+    const QString original(text.constData(), text.size());
+    QCOMPARE(lowerCase(text), lower);
+    QCOMPARE(text, original);
+    QCOMPARE(upperCase(std::move(text)), upper);
 }
 
 void CodePageTest::caseMapping_data()

@@ -183,8 +183,8 @@ private Q_SLOTS:
     void everySplitOfShortInputs();
     void randomPiecesOfLongInputs_data();
     void randomPiecesOfLongInputs();
-    void mappedAloneWhereItSaysSo_data();
-    void mappedAloneWhereItSaysSo();
+    void readiedAloneWhereTaken_data();
+    void readiedAloneWhereTaken();
     void stopTokenRunsInPieces_data();
     void stopTokenRunsInPieces();
     void fedInPartsWhoseResultGrowsFaster_data();
@@ -322,16 +322,16 @@ void PieceStreamTest::randomPiecesOfLongInputs()
     }
 }
 
-void PieceStreamTest::mappedAloneWhereItSaysSo_data()
+void PieceStreamTest::readiedAloneWhereTaken_data()
 {
     streamRows();
 }
 
-// A stream that says its pieces map alone is given, for those pieces, what
-// mapAlone made of them instead of feeding them (as vorlix-cli's pipeline
-// does on several threads): the result stays the whole text's. The pieces
-// end where characters do, as the reader's pieces end.
-void PieceStreamTest::mappedAloneWhereItSaysSo()
+// Each piece readied alone and offered to feedReady first, fed only where it
+// is not taken (as vorlix-cli's pipeline does, readying on several threads):
+// the result stays the whole text's. The pieces end where characters do, as
+// the reader's pieces end.
+void PieceStreamTest::readiedAloneWhereTaken()
 {
     QFETCH(int, format);
     QFETCH(bool, encode);
@@ -353,9 +353,9 @@ void PieceStreamTest::mappedAloneWhereItSaysSo()
                 QChar::isLowSurrogate(text[end].unicode()))
                 ++end;
             const QStringView piece = QStringView(text).sliced(at, end - at);
-            if (stream->mapsAlone())
-                stream->mapAlone(piece, out);
-            else
+            ReadyPiece ready;
+            stream->readyAlone(piece, ready);
+            if (!stream->feedReady(piece, ready, out))
                 stream->feed(piece, out);
             at = end;
         }

@@ -140,7 +140,7 @@ char32_t simpleUpper(char32_t c)
 namespace {
 
 // The ASCII part of a mapping: the letters `first` to `last` move by `shift`.
-// One rule for the one-at-a-time form and the eight-at-once form below.
+// One rule for the one-at-a-time form and the lanes below.
 struct AsciiCase
 {
     char16_t first;
@@ -185,36 +185,81 @@ template <typename Map> CaseTable makeCaseTable(Map map)
 }
 
 #if VORLIX_SIMD
+// The ASCII rule on eight units; any other unit keeps itself.
+Q_ALWAYS_INLINE simd::Lanes mapAsciiRule(const AsciiCase &m, simd::Lanes v)
+{
+    using namespace simd;
+    return add(v, both(inRange(v, m.first, m.last), splat(char16_t(m.shift))));
+}
+
+// Maps the sixteen units at `s` to `d` unless one is a surrogate (then
+// nothing is written): all by the ASCII rule, then the others from the table.
+// Most blocks hold none, one or two others, so two look-ups are made whatever
+// the count (with none left, of the last unit, which the table maps as the
+// rule does) and a loop takes any more: no branch on how many there are,
+// which real text would mispredict. All are read before anything is
+// written, so `d` may be `s`. Inlined, so the rule's lanes are made once.
+Q_ALWAYS_INLINE bool mapBlock(const AsciiCase &m, const CaseTable &table, const char16_t *s,
+                              char16_t *d)
+{
+    using namespace simd;
+    const Lanes a = load(s);
+    const Lanes b = load(s + 8);
+    if (byteMask(either(isSurrogate(a), isSurrogate(b))) != 0)
+        return false;
+    unsigned rest = ~unitMask(isAscii(a), isAscii(b)) & 0xFFFF;
+    const unsigned first = unsigned(__builtin_ctz(rest | 0x8000));
+    rest &= rest - 1;
+    const unsigned second = unsigned(__builtin_ctz(rest | 0x8000));
+    rest &= rest - 1;
+    const char16_t firstMapped = table[s[first]];
+    const char16_t secondMapped = table[s[second]];
+    char16_t more[16];
+    for (unsigned left = rest; left != 0; left &= left - 1) {
+        const int k = __builtin_ctz(left);
+        more[k] = table[s[k]];
+    }
+    store(d, mapAsciiRule(m, a));
+    store(d + 8, mapAsciiRule(m, b));
+    d[first] = firstMapped;
+    d[second] = secondMapped;
+    for (; rest != 0; rest &= rest - 1) {
+        const int k = __builtin_ctz(rest);
+        d[k] = more[k];
+    }
+    return true;
+}
+
 // Maps the eight units at `s` to `d` when all of them are ASCII.
-bool mapAsciiLanes(const AsciiCase &m, const char16_t *s, char16_t *d)
+Q_ALWAYS_INLINE bool mapAsciiLanes(const AsciiCase &m, const char16_t *s, char16_t *d)
 {
     using namespace simd;
     const Lanes v = load(s);
     if (byteMask(isAscii(v)) != 0xFFFF)
         return false;
-    const Lanes letter = both(greaterSigned(v, splat(char16_t(m.first - 1))),
-                              lessSigned(v, splat(char16_t(m.last + 1))));
-    store(d, add(v, both(letter, splat(char16_t(m.shift)))));
+    store(d, mapAsciiRule(m, v));
     return true;
 }
 #endif
 
 // Each character is read before its place is written, so `dst` may be `src`.
-template <typename Map>
-void mapCaseInto(const char16_t *src, qsizetype n, char16_t *dst, const CaseTable &table,
-                 const AsciiCase &ascii, Map map)
+// The rule is a constant of each instance: its lanes are made once.
+template <const AsciiCase &ascii, typename Map>
+void mapCaseInto(const char16_t *src, qsizetype n, char16_t *dst, const CaseTable &table, Map map)
 {
     constexpr qsizetype lanes = 8;
     for (qsizetype i = 0; i < n;) {
 #if VORLIX_SIMD
+        if (i + 2 * lanes <= n && mapBlock(ascii, table, src + i, dst + i)) {
+            i += 2 * lanes;
+            continue;
+        }
         if (i + lanes <= n && mapAsciiLanes(ascii, src + i, dst + i)) {
             i += lanes;
             continue;
         }
-#else
-        (void)ascii;
 #endif
-        // A group with other characters, one at a time.
+        // A group with a surrogate (or the last few units), one at a time.
         for (const qsizetype stop = std::min(n, i + lanes); i < stop; ++i) {
             const char16_t u = src[i];
             if (!QChar::isSurrogate(u)) {
@@ -258,12 +303,12 @@ template <typename Into> QString mapCase(QString text, Into into)
 
 void lowerCaseInto(QStringView text, char16_t *dst)
 {
-    mapCaseInto(text.utf16(), text.size(), dst, lowerTable(), asciiLower, lowerOf);
+    mapCaseInto<asciiLower>(text.utf16(), text.size(), dst, lowerTable(), lowerOf);
 }
 
 void upperCaseInto(QStringView text, char16_t *dst)
 {
-    mapCaseInto(text.utf16(), text.size(), dst, upperTable(), asciiUpper, upperOf);
+    mapCaseInto<asciiUpper>(text.utf16(), text.size(), dst, upperTable(), upperOf);
 }
 
 QString lowerCase(QString text)

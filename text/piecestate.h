@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -15,6 +16,15 @@ concept PieceState = requires(S s, QStringView piece, QString &out)
 {
     s.feed(piece, out);
     s.finish(out);
+};
+
+// What a converter made of a piece on its own, without its state, so that it
+// can be made on any thread beside the converter: the piece's result (case
+// mapping), or the bytes its characters stand for (Base64).
+struct ReadyPiece
+{
+    QString text;
+    QByteArray bytes;
 };
 
 // The whole-text converter of a piece state: the text fed as one piece.

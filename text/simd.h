@@ -80,6 +80,20 @@ inline Lanes isAscii(Lanes a)
     return equal(_mm_and_si128(a, splat(0xFF80)), zero());
 }
 
+// Units from 0xD800 to 0xDFFF, either half of a pair.
+inline Lanes isSurrogate(Lanes a)
+{
+    return equal(_mm_and_si128(a, splat(0xF800)), splat(0xD800));
+}
+
+// Units from `first` to `last`, unsigned.
+inline Lanes inRange(Lanes a, char16_t first, char16_t last)
+{
+    const Lanes above =
+        _mm_subs_epu16(_mm_sub_epi16(a, splat(first)), splat(char16_t(last - first)));
+    return equal(above, zero());
+}
+
 inline Lanes both(Lanes a, Lanes b)
 {
     return _mm_and_si128(a, b);

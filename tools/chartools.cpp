@@ -264,6 +264,17 @@ void CaseStream::feed(QStringView piece, QString &out)
     map(piece, out);
 }
 
+bool CaseStream::feedReady(QStringView, ReadyPiece &ready, QString &out)
+{
+    if (m_high != 0)
+        return false;
+    if (out.isEmpty())
+        out = std::move(ready.text);
+    else
+        out.append(ready.text);
+    return true;
+}
+
 void CaseStream::finish(QString &out)
 {
     if (m_high != 0)

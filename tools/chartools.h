@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/piecestate.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -47,9 +49,10 @@ public:
     {}
     void feed(QStringView piece, QString &out);
     void finish(QString &out);
-    // Each character maps alone: nothing held, a piece's mapping is its own.
-    bool mapsAlone() const { return m_high == 0; }
-    void mapAlone(QStringView piece, QString &out) const { map(piece, out); }
+    // Each character maps alone: a piece's mapping is its own result, taken
+    // when no high surrogate is held.
+    void readyAlone(QStringView piece, ReadyPiece &ready) const { map(piece, ready.text); }
+    bool feedReady(QStringView piece, ReadyPiece &ready, QString &out);
 
 private:
     void map(QStringView text, QString &out) const;
