@@ -19,7 +19,7 @@ namespace {
 
 // Bytes read, and UTF-16 units encoded, per piece: small enough to stay in
 // the cache between the system call and the conversion.
-constexpr qsizetype pieceBytes = qsizetype(1) << 20;
+constexpr qsizetype pieceBytes = qsizetype(1) << 18;
 constexpr qsizetype pieceUnits = qsizetype(1) << 18;
 
 // The byte length a lead byte announces and the range its second byte must

@@ -57,7 +57,7 @@ public:
     TextReader &operator=(const TextReader &) = delete;
 
     // Replaces `piece` with the next text: what one read brought (at most
-    // 1 MiB of bytes), so text from a pipe is handed on as soon as it
+    // 256 KiB of bytes), so text from a pipe is handed on as soon as it
     // arrives. A piece never ends between the halves of a surrogate pair. At
     // an ill-formed sequence the piece is the valid text before it, and the
     // call after it returns false. False at the end of the input or when
