@@ -472,13 +472,20 @@ void PaneEdit::showDisplay(int start, int end, const QString &display)
         c.insertText(display);
     const QTextBlock first = document()->findBlock(start);
     const QTextBlock last = document()->findBlock(start + int(display.size()));
+    countLines(first);
     if (display.contains(lineSeparator)) {
-        for (QTextBlock b = first; b.isValid() && b != last; b = b.next())
-            countLines(b);
-    } else {
-        countLines(first); // the only blocks that may hold joined lines
+        // The blocks wholly inside the display are counted in it: copying
+        // each out of the document took a tenth of a large paste.
+        qsizetype at = display.indexOf(u'\n');
+        for (QTextBlock b = first.next(); b.isValid() && b != last && at >= 0; b = b.next()) {
+            const qsizetype next = display.indexOf(u'\n', at + 1);
+            const QStringView inside =
+                QStringView(display).sliced(at + 1, (next < 0 ? display.size() : next) - at - 1);
+            b.setLineCount(int(inside.count(lineSeparator)) + 1);
+            at = next;
+        }
     }
-    countLines(last);
+    countLines(last); // the only other block that may hold lines not in the display
     c.endEditBlock();
     m_applying = false;
 }
