@@ -637,7 +637,7 @@ void StreamTest::pipelineFinishesTheValidText()
 // far into the file ends the text exactly where it starts.
 void StreamTest::pipelineKeepsTheOrderOfManyPieces_data()
 {
-    QTest::addColumn<QByteArray>("tail"); // what follows the valid text
+    QTest::addColumn<QByteArray>("tail");  // what follows the valid text
     QTest::addColumn<qint64>("failureAt"); // -1: none
     // Lines of two-, three- and four-byte characters, numbered, so a piece
     // out of order or lost shows; a read of 256 KiB cuts some sequence.

@@ -79,7 +79,7 @@ public:
     void noteIllFormed(qint64 at);
 
     std::optional<ReadFailure> failure() const;
-    int error() const;           // errno of an Unreadable read
+    int error() const;            // errno of an Unreadable read
     qint64 failureOffset() const; // the first byte not taken
     InputEncoding encoding() const { return m_encoding; }
     // What a regular file has left to read when the reader was made; 0 else.
@@ -135,7 +135,7 @@ class TextWriter
 {
 public:
     explicit TextWriter(int fd, bool lfOnly = false);
-    ~TextWriter();
+    ~TextWriter() = default;
     TextWriter(const TextWriter &) = delete;
     TextWriter &operator=(const TextWriter &) = delete;
 
