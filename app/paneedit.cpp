@@ -552,20 +552,31 @@ void PaneEdit::splice(int displayFrom, int displayTo, const QString &exact, qsiz
     const qsizetype removed = to.textPos - from.textPos;
     const qsizetype regionStart = from.textPos - from.offset;
     const qsizetype regionEnd = to.textPos + (m_blocks[size_t(to.block)].length - to.offset);
-    QString region;
-    region.reserve(from.textPos - regionStart + exact.size() + regionEnd - to.textPos);
-    region.append(QStringView(m_text).sliced(regionStart, from.textPos - regionStart));
-    region.append(exact);
-    region.append(QStringView(m_text).sliced(to.textPos, regionEnd - to.textPos));
+    // A paste into an empty pane (or over all of it) shares its text, copies
+    // none: a copy of 100 MB is a freeze of its own.
+    const bool whole = removed == m_text.size();
+    const bool wholeLines = regionStart == from.textPos && regionEnd == to.textPos;
+    QString region = wholeLines ? exact : QString();
+    if (!wholeLines) {
+        region.reserve(from.textPos - regionStart + exact.size() + regionEnd - to.textPos);
+        region.append(QStringView(m_text).sliced(regionStart, from.textPos - regionStart));
+        region.append(exact);
+        region.append(QStringView(m_text).sliced(to.textPos, regionEnd - to.textPos));
+    }
     const Rendered shown = renderBlocks(to.block, region);
     m_blocks.reserve(m_blocks.size() + shown.blocks.size());
-    m_text.reserve(m_text.size() - removed + exact.size()); // replace then needs nothing new
+    if (!whole)
+        m_text.reserve(m_text.size() - removed + exact.size()); // replace then needs nothing new
     const bool same = QStringView(m_text).sliced(from.textPos, removed) == exact;
     if (!same && !m_replaying)
-        m_history.recordStep({from.textPos, m_text.sliced(from.textPos, removed), exact},
-                             m_text.size());
+        m_history.recordStep(
+            {from.textPos, whole ? m_text : m_text.sliced(from.textPos, removed), exact},
+            m_text.size());
 
-    m_text.replace(from.textPos, removed, exact);
+    if (whole)
+        m_text = exact;
+    else
+        m_text.replace(from.textPos, removed, exact);
     showBlocks(from.block, to.block, shown, int(from.textPos - regionStart + caretOffset));
     ensureCursorVisible();
     if (!same)

@@ -59,6 +59,20 @@ void TextMd5Stream::add(QStringView text)
     }
 }
 
+void TextMd5Stream::readyAlone(QStringView piece, ReadyPiece &ready) const
+{
+    ready.bytes.resize(piece.size());
+    ready.bytes.truncate(toAnsiInto(piece, ready.bytes.data()));
+}
+
+bool TextMd5Stream::feedReady(QStringView, ReadyPiece &ready, QString &)
+{
+    if (m_high != 0)
+        return false;
+    m_digest.add(ready.bytes.constData(), ready.bytes.size());
+    return true;
+}
+
 void TextMd5Stream::feed(QStringView piece, QString &)
 {
     if (piece.isEmpty())

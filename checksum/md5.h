@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checksum/mdlib.h"
+#include "text/piecestate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,11 @@ class TextMd5Stream
 public:
     void feed(QStringView piece, QString &out);
     void finish(QString &out);
+    // The code page bytes of a piece, made without the stream's state (on
+    // any thread); feedReady digests them in place of feed when no high
+    // surrogate is held.
+    void readyAlone(QStringView piece, ReadyPiece &ready) const;
+    bool feedReady(QStringView piece, ReadyPiece &ready, QString &out);
 
 private:
     void add(QStringView text);

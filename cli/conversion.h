@@ -64,7 +64,10 @@ public:
     bool finish(QString &out);
     // As PieceStream::readyAlone and feedReady, on pieces readied by
     // prepare or prepareAlone.
-    void readyAlone(QStringView text, ReadyPiece &ready) const { m_stream->readyAlone(text, ready); }
+    void readyAlone(QStringView text, ReadyPiece &ready) const
+    {
+        m_stream->readyAlone(text, ready);
+    }
     bool feedReady(QStringView text, ReadyPiece &ready, QString &out)
     {
         return m_stream->feedReady(text, ready, out);

@@ -1,15 +1,15 @@
 #include "core/pipeline.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <functional>
-#include <vector>
-#include <algorithm>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace vorlix {
 
@@ -165,7 +165,7 @@ private:
             {
                 std::unique_lock lock(m_lock);
                 m_workWaiting.wait(lock,
-                                    [&] { return m_abandoned || m_closed || !m_todo.empty(); });
+                                   [&] { return m_abandoned || m_closed || !m_todo.empty(); });
                 if (m_abandoned || m_todo.empty())
                     return;
                 slot = std::move(m_todo.front());
@@ -193,9 +193,9 @@ private:
     std::function<void(T &)> m_work;
     std::size_t m_limit;
     std::mutex m_lock;
-    std::condition_variable m_room;         // for push: fewer than m_limit in flight
-    std::condition_variable m_done;         // for pop: the oldest is done
-    std::condition_variable m_workWaiting; // for the threads: work to take
+    std::condition_variable m_room;            // for push: fewer than m_limit in flight
+    std::condition_variable m_done;            // for pop: the oldest is done
+    std::condition_variable m_workWaiting;     // for the threads: work to take
     std::deque<std::shared_ptr<Slot>> m_order; // pushed, not yet popped
     std::deque<std::shared_ptr<Slot>> m_todo;  // pushed, not yet taken by a thread
     bool m_closed = false;
@@ -208,7 +208,7 @@ struct ReadPiece
 {
     TextPiece piece;
     BytePiece bytes;
-    qint64 illFormedAt = -1;    // where decoding stopped at ill-formed UTF-8
+    qint64 illFormedAt = -1;     // where decoding stopped at ill-formed UTF-8
     std::function<void()> taken; // what prepareAlone left for its turn
     ReadyPiece ready;            // what readyAlone made of it
     bool readied = false;
@@ -310,7 +310,8 @@ PipelineEnd runPipeline(std::shared_ptr<TextReader> reader, const PipelineSteps 
     // stretches on a few threads, and written in order.
     PieceQueue<QString> results;
     OrderedWork<WritePiece> encoding(decodingThreads(), [&steps](WritePiece &piece) {
-        piece.write = steps.encode(QStringView(piece.text).sliced(piece.from, piece.to - piece.from));
+        piece.write =
+            steps.encode(QStringView(piece.text).sliced(piece.from, piece.to - piece.from));
         piece.text = QString();
     });
     std::atomic<bool> writeFailed = false;

@@ -7,6 +7,7 @@
 #include "codecs/htmlentities.h"
 #include "codecs/reghex.h"
 #include "codecs/urlhex.h"
+#include "core/heaptuning.h"
 #include "text/codepage.h"
 #include "text/stringkit.h"
 #include "tools/chartools.h"
@@ -294,8 +295,9 @@ constexpr qsizetype feedPiece = qsizetype(1) << 16;
 
 // Makes the fresh pages of a large result ready on another core while the
 // result is written: faulting them in (the kernel zeroes each) took a third
-// of a conversion whose result is hundreds of megabytes. The pages' contents
-// are never touched here, so writing into them meanwhile is sound.
+// of a conversion whose result is hundreds of megabytes, mapped fresh each
+// time (heaptuning.h). The pages' contents are never touched here, so
+// writing into them meanwhile is sound.
 class PageWarmer
 {
 public:
@@ -304,7 +306,8 @@ public:
     {
         stop();
 #if defined(MADV_POPULATE_WRITE)
-        if (out.capacity() - out.size() < warmedFrom)
+        // A smaller result comes from the heap, from pages in use before.
+        if (size_t(out.capacity()) * sizeof(QChar) < largeResult)
             return;
         auto *from = reinterpret_cast<char *>(out.data() + out.size());
         auto *to = reinterpret_cast<char *>(out.data() + out.capacity());
@@ -321,9 +324,6 @@ public:
     }
 
 private:
-    // Characters a result has room for before warming it pays.
-    static constexpr qsizetype warmedFrom = qsizetype(8) << 20;
-
 #if defined(MADV_POPULATE_WRITE)
     static void warm(char *from, char *to, const std::stop_token &stop)
     {

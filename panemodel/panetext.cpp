@@ -91,11 +91,16 @@ void renderText(QStringView text, DisplayBlock last, QString &display,
     });
 }
 
-QString normalizeBreaks(QStringView text)
+QString normalizeBreaks(const QString &text)
 {
+    const qsizetype n = text.size();
+    qsizetype at = findBreak(text, 0);
+    while (at < n && breakAt(text, at) == Break::CrLf)
+        at = findBreak(text, at + 2);
+    if (at == n)
+        return text;
     QString out;
     out.reserve(text.size() + text.size() / 8);
-    const qsizetype n = text.size();
     qsizetype start = 0;
     while (true) {
         const qsizetype end = findBreak(text, start);

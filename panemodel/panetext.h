@@ -72,8 +72,9 @@ void renderText(QStringView text, DisplayBlock last, QString &display,
                 std::vector<DisplayBlock> &blocks);
 
 // Each CR LF, lone CR or lone LF of `text` as one CR LF: how pasted and
-// typed line breaks enter a pane.
-QString normalizeBreaks(QStringView text);
+// typed line breaks enter a pane. A text whose breaks are all CR LF comes
+// back shared, not copied.
+QString normalizeBreaks(const QString &text);
 
 // Where each display line of a text starts: the same display lines as
 // renderText (after each CR LF, lone CR or lone LF, and every maxBlockLength

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void copyGivesExactText();
     void pasteMakesLineBreaksCrLf_data();
     void pasteMakesLineBreaksCrLf();
+    void pasteOverTheWholeText_data();
+    void pasteOverTheWholeText();
     void pasteKeepsControlCharacters();
     void pasteWhoseDisplayCannotBeHeldIsRefused();
     void cutRemovesExactText();
@@ -732,6 +734,47 @@ void PaneTest::pasteMakesLineBreaksCrLf_data()
     QTest::newRow("LF CR is two breaks") << "a\n\rb"
                                          << "<a\r\n\r\nb>";
     QTest::newRow("long pasted line") << QString(3000, u'w') << "<" + QString(3000, u'w') + ">";
+    QTest::newRow("CR LF only") << "a\r\nb\r\n"
+                                << "<a\r\nb\r\n>";
+    QTest::newRow("CR LF, then a lone LF") << "a\r\nb\nc"
+                                           << "<a\r\nb\r\nc>";
+    QTest::newRow("CR LF, then a lone CR last") << "a\r\nb\r"
+                                                << "<a\r\nb\r\n>";
+}
+
+void PaneTest::pasteOverTheWholeText_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("into an empty pane") << QString() << "p\nq\r\nr"
+                                        << "p\r\nq\r\nr";
+    QTest::newRow("over all of it") << "a\rb\nc"
+                                    << "x\r\ny"
+                                    << "x\r\ny";
+    const QString lines = QStringLiteral("line\r\n").repeated(400);
+    QTest::newRow("many lines over many lines") << lines << lines + u'z' << lines + u'z';
+}
+
+// A paste that replaces the whole text (or fills an empty pane) is the text,
+// shown as setText shows it, and taken back and made again whole.
+void PaneTest::pasteOverTheWholeText()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, clip);
+    QFETCH(QString, after);
+    pane->setText(before);
+    pane->selectAll();
+    QApplication::clipboard()->setText(clip);
+    pane->paste();
+    QCOMPARE(visible(pane->text()), visible(after));
+    verifyDisplay();
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(visible(pane->text()), visible(before));
+    verifyDisplay();
+    QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(visible(pane->text()), visible(after));
+    verifyDisplay();
 }
 
 void PaneTest::pasteMakesLineBreaksCrLf()

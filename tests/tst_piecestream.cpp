@@ -4,6 +4,7 @@
 // route that gains a stream is covered by its row in the table.
 
 #include "codecs/base64.h"
+#include "core/heaptuning.h"
 #include "core/routes.h"
 
 #include "testutil.h"
@@ -188,8 +189,7 @@ private Q_SLOTS:
     void stopTokenRunsInPieces();
     void fedInPartsWhoseResultGrowsFaster_data();
     void fedInPartsWhoseResultGrowsFaster();
-    void resultOfManyMegabytes_data();
-    void resultOfManyMegabytes();
+    void resultOfHundredsOfMegabytes();
     void heldBackUntilDecided_data();
     void heldBackUntilDecided();
 };
@@ -428,27 +428,21 @@ void PieceStreamTest::fedInPartsWhoseResultGrowsFaster()
         QVERIFY(got->text == want->text);
 }
 
-void PieceStreamTest::resultOfManyMegabytes_data()
+// A result of hundreds of megabytes, whose fresh pages are made ready beside
+// the writing, holds what the writing put there.
+void PieceStreamTest::resultOfHundredsOfMegabytes()
 {
-    QTest::addColumn<QString>("slug");
-    for (const char *slug : {"hex", "reghex", "urlhex"})
-        QTest::newRow(slug) << QString::fromLatin1(slug);
-}
-
-// A result of tens of megabytes, whose pages are made ready beside the
-// writing, holds what the writing put there.
-void PieceStreamTest::resultOfManyMegabytes()
-{
-    QFETCH(QString, slug);
-    const Route &route = *routeBySlug(slug);
+    const Route &route = *routeBySlug(u"hex");
     QRandomGenerator rng(0x5EED1620);
-    QString text = randomInput(rng, 4000);
-    text = text.repeated((qsizetype(6) << 20) / text.size());
+    QString unit;
+    for (int i = 0; i < 4096; ++i)
+        unit += QChar(char16_t(u'a' + rng.bounded(26)));
+    const QString text = unit.repeated((qsizetype(65) << 20) / unit.size());
     const auto want = runRoute(route, Direction::Encode, {}, text, true, {});
     const QStringView parts[] = {text};
     const auto got = feedStream(*openStream(route, Direction::Encode, true, {}), parts, {});
     QVERIFY(want && got);
-    QVERIFY(want->text.size() > qsizetype(8) << 20);
+    QVERIFY(size_t(got->text.size()) * sizeof(QChar) > largeResult);
     QVERIFY(got->text == want->text);
 }
 

@@ -25,7 +25,7 @@ using test::visible;
 // vorlix-cli's reading and writing, held against Qt's own strict UTF-8
 // decoder and encoder: every byte sequence of up to three bytes and the
 // four-byte ones around each boundary of the well-formed ranges, at the start
-// of a text and in the middle of ASCII runs; texts that the 1 MiB read pieces
+// of a text and in the middle of ASCII runs; texts that the 256 KiB read pieces
 // and the write pieces cut inside a sequence; pipes as well as files.
 class StreamTest : public test::WarningsFail
 {
@@ -202,7 +202,7 @@ void StreamTest::readsAcrossPieces_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("pipe");
-    constexpr qsizetype piece = qsizetype(1) << 20;
+    constexpr qsizetype piece = qsizetype(1) << 18; // what a read takes at most
     const QByteArray sequences[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
     for (const bool pipe : {false, true}) {
         const char *how = pipe ? " (pipe)" : " (file)";
@@ -637,10 +637,10 @@ void StreamTest::pipelineFinishesTheValidText()
 // far into the file ends the text exactly where it starts.
 void StreamTest::pipelineKeepsTheOrderOfManyPieces_data()
 {
-    QTest::addColumn<QByteArray>("tail"); // what follows the valid text
+    QTest::addColumn<QByteArray>("tail");  // what follows the valid text
     QTest::addColumn<qint64>("failureAt"); // -1: none
     // Lines of two-, three- and four-byte characters, numbered, so a piece
-    // out of order or lost shows; a read of 1 MiB cuts some sequence.
+    // out of order or lost shows; a read of 256 KiB cuts some sequence.
     QByteArray text;
     for (int line = 0; text.size() < (7 << 20) + 5; ++line)
         text += QByteArray::number(line) + " \xc3\xa9\xe2\x80\x9c\xf0\x9f\x98\x80x\n";

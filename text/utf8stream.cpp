@@ -19,7 +19,7 @@ namespace {
 
 // Bytes read, and UTF-16 units encoded, per piece: small enough to stay in
 // the cache between the system call and the conversion.
-constexpr qsizetype pieceBytes = qsizetype(1) << 20;
+constexpr qsizetype pieceBytes = qsizetype(1) << 18;
 constexpr qsizetype pieceUnits = qsizetype(1) << 18;
 
 // The byte length a lead byte announces and the range its second byte must
@@ -342,9 +342,8 @@ qint64 TextReader::decodeBytes(const BytePiece &bytes, TextPiece &piece)
     piece.text.resize(n);
     qsizetype used = 0;
     bool bad = false;
-    const qsizetype units =
-        decodePiece(reinterpret_cast<const uchar *>(bytes.bytes.constData()), n,
-                    reinterpret_cast<char16_t *>(piece.text.data()), used, bad);
+    const qsizetype units = decodePiece(reinterpret_cast<const uchar *>(bytes.bytes.constData()), n,
+                                        reinterpret_cast<char16_t *>(piece.text.data()), used, bad);
     piece.text.truncate(units);
     return bad || used < n ? bytes.offset + used : -1;
 }
@@ -463,9 +462,9 @@ Utf8Bytes encodeUtf8(QStringView units)
 {
     Utf8Bytes out;
     out.bytes.resize(3 * units.size());
-    const qsizetype n = encodePiece(units.utf16(), units.size(),
-                                    reinterpret_cast<uchar *>(out.bytes.data()), out.lone,
-                                    out.firstLone);
+    const qsizetype n =
+        encodePiece(units.utf16(), units.size(), reinterpret_cast<uchar *>(out.bytes.data()),
+                    out.lone, out.firstLone);
     out.bytes.truncate(n);
     return out;
 }
@@ -482,8 +481,6 @@ TextWriter::TextWriter(int fd, bool lfOnly)
     : m_fd(fd)
     , m_lfOnly(lfOnly)
 {}
-
-TextWriter::~TextWriter() = default;
 
 QString TextWriter::hold(QString text)
 {

@@ -57,7 +57,7 @@ public:
     TextReader &operator=(const TextReader &) = delete;
 
     // Replaces `piece` with the next text: what one read brought (at most
-    // 1 MiB of bytes), so text from a pipe is handed on as soon as it
+    // 256 KiB of bytes), so text from a pipe is handed on as soon as it
     // arrives. A piece never ends between the halves of a surrogate pair. At
     // an ill-formed sequence the piece is the valid text before it, and the
     // call after it returns false. False at the end of the input or when
@@ -79,7 +79,7 @@ public:
     void noteIllFormed(qint64 at);
 
     std::optional<ReadFailure> failure() const;
-    int error() const;           // errno of an Unreadable read
+    int error() const;            // errno of an Unreadable read
     qint64 failureOffset() const; // the first byte not taken
     InputEncoding encoding() const { return m_encoding; }
     // What a regular file has left to read when the reader was made; 0 else.
@@ -135,7 +135,7 @@ class TextWriter
 {
 public:
     explicit TextWriter(int fd, bool lfOnly = false);
-    ~TextWriter();
+    ~TextWriter() = default;
     TextWriter(const TextWriter &) = delete;
     TextWriter &operator=(const TextWriter &) = delete;
 
