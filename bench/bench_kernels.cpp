@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -140,6 +142,45 @@ void base64EncodeAscii(benchmark::State &state)
     setBytes(state);
 }
 
+// The other threads' share: each piece's bytes, escapes read.
+void base64Bytes(benchmark::State &state)
+{
+    const QStringView text = proseOrFile();
+    ReadyPiece ready;
+    for (auto _ : state) {
+        for (qsizetype at = 0; at < text.size(); at += pieceSize) {
+            Base64EncodeStream().readyAlone(text.sliced(at, std::min(pieceSize, text.size() - at)),
+                                            ready);
+            benchmark::DoNotOptimize(ready.bytes.data());
+        }
+    }
+    setBytes(state);
+}
+
+// The converting stage's share when the pieces' bytes were read on other
+// threads: the group encoding alone.
+void base64EncodeReady(benchmark::State &state)
+{
+    const QStringView text = proseOrFile();
+    std::vector<ReadyPiece> ready;
+    for (qsizetype at = 0; at < text.size(); at += pieceSize) {
+        ready.emplace_back();
+        Base64EncodeStream().readyAlone(text.sliced(at, std::min(pieceSize, text.size() - at)),
+                                        ready.back());
+    }
+    QString out;
+    for (auto _ : state) {
+        Base64EncodeStream stream;
+        for (ReadyPiece &piece : ready) {
+            stream.feedReady({}, piece, out);
+            benchmark::DoNotOptimize(out.data());
+            out.resize(0);
+        }
+        stream.finish(out);
+    }
+    setBytes(state);
+}
+
 template <typename Into> void mapCase(benchmark::State &state, Into into)
 {
     const QStringView text = proseOrFile();
@@ -195,6 +236,8 @@ void encodeUtf8(benchmark::State &state)
 
 BENCHMARK(base64Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(base64EncodeAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK(base64Bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(base64EncodeReady)->Unit(benchmark::kMillisecond);
 BENCHMARK(upper)->Unit(benchmark::kMillisecond);
 BENCHMARK(lower)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeUtf8Pieces)->Unit(benchmark::kMillisecond);

@@ -451,26 +451,19 @@ qsizetype Base64EncodeStream::unescape(const char16_t *src, qsizetype n, char *d
     qsizetype w = 0;
     qsizetype i = 0;
     while (i < n) {
-        // Plain ASCII characters are their own bytes, sixteen at a time; the
-        // first other character and what follows it go one at a time.
+        // Sixteen at a time where there is no escape and no pair: ASCII is
+        // itself, only the others are looked up (with no branch on whether a
+        // block has any, which real text would mispredict), the bytes written
+        // over characters already read. A block with either goes one at a
+        // time from its first character that is not plain ASCII.
         if (m_held == Held::Nothing && !m_afterHigh && i + ascii::block <= n) {
-            const qsizetype plain = ascii::plainPrefix(src + i, u'\\');
-            if (plain == ascii::block) {
-                ascii::packBlock(src + i, d + w);
-                i += ascii::block;
-                w += ascii::block;
-                continue;
-            }
-            // No escape and no pair: each character is one table look-up,
-            // its byte written over characters already read.
             if (ascii::isSingleUnitBlock(src + i, u'\\')) {
-                for (qsizetype k = 0; k < ascii::block; ++k)
-                    d[w + k] = char(bytes[src[i + k]]);
+                ascii::packBlockThrough(src + i, d + w, bytes.data());
                 i += ascii::block;
                 w += ascii::block;
                 continue;
             }
-            for (const qsizetype stop = i + plain; i < stop; ++i)
+            for (const qsizetype stop = i + ascii::plainPrefix(src + i, u'\\'); i < stop; ++i)
                 d[w++] = char(src[i]);
         }
         w += unescapeOne(src[i++], d + w);

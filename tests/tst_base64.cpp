@@ -2,6 +2,7 @@
 #include "app/pane.h"
 #include "codecs/base64.h"
 #include "core/routes.h"
+#include "text/codepage.h"
 
 #include "streamsplit.h"
 #include "testutil.h"
@@ -83,6 +84,10 @@ private Q_SLOTS:
     void encodeInPieces();
     void longTextsInPieces();
     void otherAlphabet();
+    void everyValueAtEveryPlace_data();
+    void otherCharactersAtEveryLane_data();
+    void otherCharactersAtEveryLane();
+    void everyValueAtEveryPlace();
     void failedDecodeShowsMessage_data();
     void failedDecodeShowsMessage();
     void failedStreamShowsMessageOnce();
@@ -324,6 +329,108 @@ void Base64Test::otherAlphabet()
     QCOMPARE(b64DecodeEscaped(QStringLiteral("-_8="), true, {}), QStringLiteral("ûÿ"));
     // "+" and "/" are outside this alphabet, so they count as 0.
     QCOMPARE(b64DecodeEscaped(QStringLiteral("+/8="), true, {}), QStringLiteral("\\00\\0F"));
+}
+
+namespace {
+
+// Bytes whose Base64 has every value at every place of a run of sixteen
+// symbols, and the text that gives them (a backslash escaped).
+QPair<QByteArray, QString> sweepBytes(qsizetype size)
+{
+    QByteArray bytes;
+    for (int j = 0; bytes.size() < size; j += 4) {
+        const auto value = [j](int k) { return uint((j + k) * 5 + (j + k) / 16) % 64; };
+        const uint group = value(0) << 18 | value(1) << 12 | value(2) << 6 | value(3);
+        bytes += char(group >> 16);
+        bytes += char(group >> 8);
+        bytes += char(group);
+    }
+    bytes.truncate(size);
+    QString text;
+    for (const char b : bytes)
+        text += b == '\\' ? QStringLiteral("\\\\") : QString(charFromAnsi(uchar(b)));
+    return {bytes, text};
+}
+
+} // namespace
+
+// Four groups at a time in lanes for the standard alphabet, one at a time
+// for another: every value at every place, runs of groups that end one or
+// two bytes short, whole, in place and in pieces (the last bytes of each
+// held for the next), against Qt's codec.
+void Base64Test::everyValueAtEveryPlace_data()
+{
+    QTest::addColumn<bool>("urlAlphabet");
+    QTest::addColumn<int>("size");
+    for (const bool url : {false, true}) {
+        for (const int size : {1, 2, 3, 11, 12, 13, 14, 23, 24, 25, 26, 47, 49, 50, 3072, 3073})
+            QTest::addRow("%s, %d bytes", url ? "URL alphabet" : "standard", size) << url << size;
+    }
+}
+
+void Base64Test::everyValueAtEveryPlace()
+{
+    QFETCH(bool, urlAlphabet);
+    QFETCH(int, size);
+    if (urlAlphabet)
+        b64Init(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"));
+    const auto [bytes, text] = sweepBytes(size);
+    const QString expected = QString::fromLatin1(
+        bytes.toBase64(urlAlphabet ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding));
+    QCOMPARE(b64EncodeEscaped(text), expected);
+    QCOMPARE(b64EncodeEscaped(QString(text.constData(), text.size())), expected); // in place
+    QCOMPARE(b64Encode(fromAnsi(bytes)), expected);
+    for (const qsizetype step : {1, 2, 7, 13, 64}) {
+        QList<qsizetype> cuts;
+        for (qsizetype at = step; at < text.size(); at += step)
+            cuts.append(at);
+        QCOMPARE(test::fedInPieces([] { return Base64EncodeStream(); }, text, cuts), expected);
+    }
+}
+
+// Sixteen characters at a time are bytes in lanes, the ones outside ASCII
+// looked up: one to four of them at every place of a first, a second and a
+// short last block, an escape beside them, a pair across a block's end.
+void Base64Test::otherCharactersAtEveryLane_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    struct Other
+    {
+        const char16_t *text;
+        char byte;
+    };
+    const Other others[] = {{u"\u00e9", '\xe9'},   {u"\u20ac", '\x80'}, {u"\u201c", '\x93'},
+                            {u"\u0142", '?'},      {u"\\41", 'A'},      {u"\\\\", '\\'},
+                            {u"\xD83D\xDE00", '?'}};
+    for (const int size : {16, 32, 37}) {
+        for (int count = 1; count <= 4; ++count) {
+            for (int at = 0; at < size; ++at) {
+                QList<QString> text;
+                QByteArray bytes;
+                for (int i = 0; i < size; ++i) {
+                    text.append(QString(QChar(char16_t(u'a' + i % 26))));
+                    bytes += char('a' + i % 26);
+                }
+                for (int k = 0; k < count; ++k) {
+                    const Other &o = others[(at + k) % std::size(others)];
+                    const int place = (at + 3 * k) % size;
+                    text[place] = QString::fromUtf16(o.text);
+                    bytes[place] = o.byte;
+                }
+                QTest::addRow("%d from %d of %d", count, at, size) << text.join(QString()) << bytes;
+            }
+        }
+    }
+}
+
+void Base64Test::otherCharactersAtEveryLane()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    const QString expected = QString::fromLatin1(bytes.toBase64());
+    QCOMPARE(b64EncodeEscaped(text), expected);
+    QCOMPARE(b64EncodeEscaped(QString(text.constData(), text.size())), expected); // in place
 }
 
 void Base64Test::decodeInPieces_data()

@@ -109,19 +109,21 @@ inline void packBlock(const char16_t *s, char *d)
 }
 
 // Stores the `block` units at `s`, none of them a surrogate, as one byte each
-// at `d`: an ASCII unit as itself, any other as bytes[unit]. All of `s` is
-// read before `d` is written. The first two other units are looked up
-// without a branch (an absent one is written to a spare byte), as real text
-// has a character outside ASCII in every few blocks but seldom three.
+// at `d`: an ASCII unit as itself, any other as bytes[unit] (`bytes` maps
+// ASCII to itself too). All of `s` is read before `d` is written. The first
+// two other units are looked up without a branch, as real text has a
+// character outside ASCII in every few blocks but seldom three: an absent one
+// is the last unit again, written twice over with its own byte (a spare
+// target instead becomes a branch in the compiler's hands).
 inline void packBlockThrough(const char16_t *s, char *d, const uchar *bytes)
 {
-    constexpr unsigned none = 1u << block;
+    constexpr unsigned last = 1u << (block - 1);
     unsigned others = otherLanes(s);
-    const int first = __builtin_ctz(others | none);
-    const char firstByte = char(bytes[s[first % block]]);
+    const int first = __builtin_ctz(others | last);
+    const char firstByte = char(bytes[s[first]]);
     others &= others - 1;
-    const int second = __builtin_ctz(others | none);
-    const char secondByte = char(bytes[s[second % block]]);
+    const int second = __builtin_ctz(others | last);
+    const char secondByte = char(bytes[s[second]]);
     others &= others - 1;
     char rest[block]; // the looked-up bytes of any more, read before d is written
     for (unsigned more = others; more != 0; more &= more - 1) {
@@ -129,9 +131,8 @@ inline void packBlockThrough(const char16_t *s, char *d, const uchar *bytes)
         rest[k] = char(bytes[s[k]]);
     }
     packBlock(s, d);
-    char spare = 0;
-    *(first < block ? d + first : &spare) = firstByte;
-    *(second < block ? d + second : &spare) = secondByte;
+    d[first] = firstByte;
+    d[second] = secondByte;
     for (; others != 0; others &= others - 1) {
         const int k = __builtin_ctz(others);
         d[k] = rest[k];
