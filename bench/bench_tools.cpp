@@ -133,7 +133,7 @@ void upper(benchmark::State &state)
 }
 void trimWs(benchmark::State &state)
 {
-    runTool(state, trimWS);
+    runTool(state, [](const QString &t) { return trimWS(t); });
 }
 void trimKeepLines(benchmark::State &state)
 {
@@ -145,7 +145,7 @@ void reverse(benchmark::State &state)
 }
 void reverseLines(benchmark::State &state)
 {
-    runTool(state, revLines);
+    runTool(state, [](const QString &t) { return revLines(t); });
 }
 void linesToTab(benchmark::State &state)
 {
@@ -153,7 +153,7 @@ void linesToTab(benchmark::State &state)
 }
 void uniqTenMB(benchmark::State &state)
 {
-    runTool(state, uniqText);
+    runTool(state, [](const QString &t) { return uniqText(t); });
 }
 void compareWs(benchmark::State &state)
 {

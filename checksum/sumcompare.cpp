@@ -136,7 +136,7 @@ private:
 
 } // namespace
 
-QString chksum(QString sInput)
+QString chksum(QString sInput, const StopAsked &stop)
 {
     QStringView first;
     if (linesUpToTwo(sInput, first) < 2)
@@ -159,10 +159,13 @@ QString chksum(QString sInput)
     std::vector<char16_t> lowered;
     DistinctSort sort(true);
     qsizetype size = QStringView(u"DIFF:\r\n\r\nOK:\r\n").size();
-    forEachNonEmptyLine(QStringView(read, sInput.size()), [&](QStringView line) {
+    StopPacer pace(stop);
+    const bool whole = forEachNonEmptyLine(QStringView(read, sInput.size()), [&](QStringView line) {
+        if (pace.passed(line.size() + 1))
+            return false;
         const QStringView t = trimmedView(line);
         if (t.isEmpty())
-            return;
+            return true;
         const QStringView head = t.left(length);
         const qsizetype at = t.utf16() - read;
         if (write == nullptr) {
@@ -171,14 +174,17 @@ QString chksum(QString sInput)
             if (std::equal(lowered.begin(), lowered.end(), head.utf16())) {
                 sort.add(t);
                 size += t.size() + 2;
-                return;
+                return true;
             }
             write = reinterpret_cast<char16_t *>(sInput.data()); // the copy
         }
         lowerCaseInto(head, write + at);
         sort.add(QStringView(write + at, t.size()));
         size += t.size() + 2;
+        return true;
     });
+    if (!whole)
+        return {};
     sort.finish();
 
     QString report(size, Qt::Uninitialized);
@@ -186,10 +192,13 @@ QString chksum(QString sInput)
     DistinctSort::Reader reader = sort.read(true);
     QStringView line;
     qsizetype count = 0;
-    while (reader.next(line, count))
+    while (reader.next(line, count)) {
+        if (pace.passed((line.size() + 2) * count))
+            return {};
         writer.add(line, count);
-    [[maybe_unused]] const bool whole = writer.finish();
-    Q_ASSERT(whole);
+    }
+    [[maybe_unused]] const bool met = writer.finish();
+    Q_ASSERT(met);
     return report;
 }
 

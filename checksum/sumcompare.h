@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checksum/mdlib.h"
+#include "text/stopcheck.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,8 +19,9 @@ namespace vorlix {
 // fewer than two lines (blank ones count) or when the first line has neither
 // a space nor a TAB. Lines empty after trimming are left out.
 // The text is the working copy: moved in as the only reference, its lines
-// are trimmed and lowered where they stand.
-QString chksum(QString sInput);
+// are trimmed and lowered where they stand. Asks `stop` as it goes
+// (StopPacer): stopped, it returns an empty text, no result.
+QString chksum(QString sInput, const StopAsked &stop = {});
 
 // The checksum line of a file: its digest, " md5:" and its path.
 QString sumLine(const QString &digest, const QString &path);

@@ -31,24 +31,24 @@ namespace {
 // Adapt a converter of one text (and the escape option) to a route.
 template <auto f> RouteResult plain(RouteArgs &&a)
 {
-    return {f(std::move(a.input)), std::nullopt};
+    return {f(std::move(a.input), a.stop), std::nullopt};
 }
 
 template <auto f> RouteResult escaped(RouteArgs &&a)
 {
-    return {f(std::move(a.input), a.escape), std::nullopt};
+    return {f(std::move(a.input), a.escape, a.stop), std::nullopt};
 }
 
 // Compare converts nothing: the output pane gets its own text back. Its input
 // is the whole upper pane when decoding, the whole lower one when encoding.
 RouteResult compareDecode(RouteArgs &&a)
 {
-    return {a.other, compText(a.input, a.other)};
+    return {a.other, compText(a.input, a.other, a.stop)};
 }
 
 RouteResult compareEncode(RouteArgs &&a)
 {
-    return {a.other, compText(a.other, a.input)};
+    return {a.other, compText(a.other, a.input, a.stop)};
 }
 
 // Adapt a converter's state carried across pieces to a route's stream.
@@ -271,20 +271,30 @@ std::optional<RouteResult> runRoute(const Route &route, Direction direction, QSt
         const QStringView parts[] = {input};
         return feedStream(*stream, parts, stop);
     }
+    StopAsked asked;
+    if (stop.stop_possible())
+        asked = [&stop] { return stop.stop_requested(); };
+    RouteArgs args{{}, {}, escape, message, std::move(asked)};
     if (direction == Direction::Decode) {
         // The converter gets the only reference to its input when the
         // caller gave up its own: the pane text is dropped, or moved on whole.
-        QString input = trimSpaces32(upper);
-        if (input.isEmpty())
+        args.input = trimSpaces32(upper);
+        if (args.input.isEmpty())
             return std::nullopt;
         if (route.decodeInput == DecodeInput::Whole)
-            std::swap(input, upper);
+            std::swap(args.input, upper);
         upper.clear();
-        return way.whole({std::move(input), std::move(lower), escape, message});
+        args.other = std::move(lower);
+    } else {
+        if (lower.isEmpty())
+            return std::nullopt;
+        args.input = std::move(lower);
+        args.other = std::move(upper);
     }
-    if (lower.isEmpty())
+    RouteResult result = way.whole(std::move(args));
+    if (stop.stop_requested())
         return std::nullopt;
-    return way.whole({std::move(lower), std::move(upper), escape, message});
+    return result;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/messagesink.h"
 #include "core/piecestream.h"
+#include "text/stopcheck.h"
 #include "tools/compare.h"
 
 #include <QString>
@@ -47,6 +48,9 @@ struct RouteArgs
     QString other; // whole text of the other pane: the lower one when decoding
     bool escape = true;
     MessageSink message;
+    // Asked by the converter as it goes; true: the run is superseded, and
+    // what the converter returns then is dropped.
+    StopAsked stop;
 };
 
 struct RouteResult
@@ -109,7 +113,8 @@ const Route *routeBySlug(QStringView slug);
 // the input (vorlix-cli) lets an in-place converter work without a copy.
 // A streaming route runs its stream: fed the text in one piece, or, when
 // `stop` can be requested, as feedStream feeds it, so a superseded run ends
-// early, with nullopt.
+// early, with nullopt. A route that needs its whole text at once asks `stop`
+// as it goes, and ends early as well.
 std::optional<RouteResult> runRoute(const Route &route, Direction direction, QString upper,
                                     QString lower, bool escape, const MessageSink &message,
                                     const std::stop_token &stop = {});

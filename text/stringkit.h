@@ -7,6 +7,7 @@
 #include "text/linebreaks.h"
 
 #include <deque>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,16 +57,24 @@ bool strGreater(const QString &a, const QString &b, bool descending);
 std::vector<QStringView> nonEmptyLines(QStringView text);
 
 // Calls `line(QStringView)` with each piece nonEmptyLines would list, without
-// a list: nothing is kept per line.
-template <typename Line> void forEachNonEmptyLine(QStringView text, Line line)
+// a list: nothing is kept per line. A `line` that returns bool ends the walk
+// by returning false; the walk returns whether it reached the end.
+template <typename Line> bool forEachNonEmptyLine(QStringView text, Line line)
 {
     const qsizetype n = text.size();
     for (qsizetype start = 0; start < n;) {
         const qsizetype end = findBreak(text, start);
-        if (end > start)
-            line(text.sliced(start, end - start));
+        if (end > start) {
+            if constexpr (std::is_same_v<std::invoke_result_t<Line &, QStringView>, bool>) {
+                if (!line(text.sliced(start, end - start)))
+                    return false;
+            } else {
+                line(text.sliced(start, end - start));
+            }
+        }
         start = end + 1;
     }
+    return true;
 }
 
 // `texts` sorted ascending as strGreater orders them (by UTF-16 code unit, a

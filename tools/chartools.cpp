@@ -120,13 +120,22 @@ qsizetype collapseInto(const char16_t *p, qsizetype n, char16_t *o, TrimStream::
 }
 
 // The whole text, where it stands when it is the only copy.
-template <typename Blank> QString collapseSpaces(QString text, Blank blank)
+template <typename Blank>
+QString collapseSpaces(QString text, Blank blank, const StopAsked &stop = {})
 {
     QString out;
     const char16_t *p = takeOrAllocate(text, out);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
     TrimStream::State state;
-    out.truncate(
-        collapseInto(p, out.size(), reinterpret_cast<char16_t *>(out.data()), state, blank));
+    StopPacer pace(stop);
+    qsizetype w = 0;
+    // In blocks, as a stream collapses its pieces: the result is the same.
+    const bool whole = inStoppableBlocks(out.size(), pace, [&](qsizetype begin, qsizetype end) {
+        w += collapseInto(p + begin, end - begin, o + w, state, blank);
+    });
+    if (!whole)
+        return {};
+    out.truncate(w);
     return out;
 }
 
@@ -201,9 +210,9 @@ void rejoinPairs(char16_t *o, qsizetype n)
 
 } // namespace
 
-QString trimWS(QString a)
+QString trimWS(QString a, const StopAsked &stop)
 {
-    return collapseSpaces(std::move(a), IsLineOrTab());
+    return collapseSpaces(std::move(a), IsLineOrTab(), stop);
 }
 
 void CountStream::feed(QStringView piece, QString &)
@@ -301,45 +310,78 @@ QString trimSpaces(QString text, bool escapeFlag)
     return collapseSpaces(std::move(text), IsLineOrTab());
 }
 
-QString reverseText(const QString &text, bool escapeFlag)
+namespace {
+
+// p[0, n) reversed into o[0, n): each CR LF comes out as LF CR.
+bool reverseAsIs(const char16_t *p, qsizetype n, char16_t *o, StopPacer &pace)
 {
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    QString out;
-    if (escapeFlag) {
-        out = QString(n, Qt::Uninitialized);
-        std::reverse_copy(p, p + n, reinterpret_cast<char16_t *>(out.data()));
-    } else if (onlyCrLfBreaks(p, n)) {
-        // What the panes hold: reversed whole, each CR LF would come out as
-        // LF CR, so CR and LF trade places as they are copied.
-        out = QString(n, Qt::Uninitialized);
-        char16_t *o = reinterpret_cast<char16_t *>(out.data());
-        for (qsizetype i = 0; i < n; ++i) {
+    return inStoppableBlocks(n, pace, [&](qsizetype begin, qsizetype end) {
+        std::reverse_copy(p + begin, p + end, o + (n - end));
+    });
+}
+
+// What the panes hold: reversed whole, each CR LF would come out as LF CR,
+// so CR and LF trade places as they are copied.
+bool reverseTradingBreaks(const char16_t *p, qsizetype n, char16_t *o, StopPacer &pace)
+{
+    return inStoppableBlocks(n, pace, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
             const char16_t c = p[i];
             const bool cr = c == u'\r';
             const bool lf = c == u'\n';
             o[n - 1 - i] = char16_t(cr ? u'\n' : lf ? u'\r' : c);
         }
-    } else {
-        // CRs go first, so a CR between the halves of a pair joins them.
-        // Written forwards with each LF as LF CR, then reversed whole.
-        const qsizetype outSize = n + countOf(p, n, u'\n') - countOf(p, n, u'\r');
-        // Each step stores two characters and keeps 0 (CR), 1 or 2 (LF CR)
-        // of them; the spare two slots take the stores never kept.
-        out = QString(outSize + 2, Qt::Uninitialized);
-        char16_t *o = reinterpret_cast<char16_t *>(out.data());
-        qsizetype w = 0;
-        for (qsizetype i = 0; i < n; ++i) {
+    });
+}
+
+// CRs go first, so a CR between the halves of a pair joins them. Written
+// forwards with each LF as LF CR, then reversed whole.
+bool reverseDroppingCr(const char16_t *p, qsizetype n, QString &out, StopPacer &pace)
+{
+    const qsizetype outSize = n + countOf(p, n, u'\n') - countOf(p, n, u'\r');
+    // Each step stores two characters and keeps 0 (CR), 1 or 2 (LF CR) of
+    // them; the spare two slots take the stores never kept.
+    out = QString(outSize + 2, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
+    const bool whole = inStoppableBlocks(n, pace, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
             const char16_t c = p[i];
             o[w] = c;
             o[w + 1] = u'\r';
             w += qsizetype(c != u'\r') + qsizetype(c == u'\n');
         }
-        std::reverse(o, o + outSize);
-        out.truncate(outSize);
+    });
+    if (!whole || pace.passed(outSize))
+        return false;
+    std::reverse(o, o + outSize);
+    out.truncate(outSize);
+    return true;
+}
+
+} // namespace
+
+QString reverseText(const QString &text, bool escapeFlag, const StopAsked &stop)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    StopPacer pace(stop);
+    QString out;
+    bool whole = false;
+    if (escapeFlag || onlyCrLfBreaks(p, n)) {
+        out = QString(n, Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(out.data());
+        whole = escapeFlag ? reverseAsIs(p, n, o, pace) : reverseTradingBreaks(p, n, o, pace);
+    } else {
+        whole = reverseDroppingCr(p, n, out, pace);
     }
-    if (hasSurrogate(p, n))
+    if (!whole)
+        return {};
+    if (hasSurrogate(p, n)) {
+        if (pace.passed(out.size()))
+            return {};
         rejoinPairs(reinterpret_cast<char16_t *>(out.data()), out.size());
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "text/piecestate.h"
+#include "text/stopcheck.h"
 
 #include <QString>
 #include <QStringView>
@@ -11,8 +12,9 @@ namespace vorlix {
 // however long, becomes one space, and the spaces at both ends go. "a\t b \r\n c "
 // gives "a b c"; a text of whitespace only gives "". Returns the normalised text
 // instead of changing its argument; a text moved in as the only reference to
-// its characters is normalised in place.
-QString trimWS(QString a);
+// its characters is normalised in place. Asks `stop` as it goes (StopPacer):
+// stopped, it returns an empty text, no result.
+QString trimWS(QString a, const StopAsked &stop = {});
 
 // "Text Count" of the whole upper pane text U: three lines joined by CR LF,
 // none after the last: "lines\t<n>", "words\t<n>", "chars\t<n>". Lines and
@@ -96,7 +98,8 @@ private:
 // character). With escapeFlag a CR LF comes out as LF CR; without it every CR
 // is dropped first and every LF comes out as CR LF, so the lines come out in
 // reverse order with proper breaks. Trims nothing: the decode path hands it T,
-// the encode path V.
-QString reverseText(const QString &text, bool escapeFlag);
+// the encode path V. Asks `stop` as it goes: stopped, it returns an empty
+// text, no result.
+QString reverseText(const QString &text, bool escapeFlag, const StopAsked &stop = {});
 
 } // namespace vorlix

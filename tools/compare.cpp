@@ -19,7 +19,8 @@ bool splitsPair(const QString &s, qsizetype at)
 // lowerCase(a) == lowerCase(b), without a lower-cased copy of either: the
 // mapping keeps every length and maps each code point alone, so the texts
 // compare piece by piece, cut where neither has a pair to split.
-bool equalLowerCase(const QString &a, const QString &b)
+// False once `pace` says stop, as when the texts differ.
+bool equalLowerCase(const QString &a, const QString &b, StopPacer &pace)
 {
     const qsizetype n = a.size();
     if (b.size() != n)
@@ -29,29 +30,49 @@ bool equalLowerCase(const QString &a, const QString &b)
         qsizetype end = std::min(n, at + piece);
         while (end < n && (splitsPair(a, end) || splitsPair(b, end)))
             ++end;
-        if (lowerCase(a.sliced(at, end - at)) != lowerCase(b.sliced(at, end - at)))
+        if (pace.passed(end - at) ||
+            lowerCase(a.sliced(at, end - at)) != lowerCase(b.sliced(at, end - at)))
             return false;
         at = end;
     }
     return true;
 }
 
+// a == b, in blocks; false once `pace` says stop.
+bool equalTexts(const QString &a, const QString &b, StopPacer &pace)
+{
+    if (a.size() != b.size())
+        return false;
+    bool equal = true;
+    const bool whole = inStoppableBlocks(a.size(), pace, [&](qsizetype begin, qsizetype end) {
+        equal = equal && QStringView(a).sliced(begin, end - begin) ==
+                             QStringView(b).sliced(begin, end - begin);
+    });
+    return whole && equal;
+}
+
 } // namespace
 
-Verdict compText(QString a, QString b)
+Verdict compText(QString a, QString b, const StopAsked &stop)
 {
-    if (a == b)
+    // Stopped, each step below finds the texts different.
+    StopPacer pace(stop);
+    if (equalTexts(a, b, pace))
         return Verdict::Ident;
-    if (equalLowerCase(a, b))
+    if (equalLowerCase(a, b, pace))
         return Verdict::Case;
+    if (pace.stopped())
+        return Verdict::Diff;
     // Normalised in place, when these are the only copies: the case mapping
     // leaves whitespace alone and maps nothing onto it, so lower-casing the
     // normalised texts equals normalising the lower-cased ones.
-    a = trimWS(std::move(a));
-    b = trimWS(std::move(b));
-    if (a == b)
+    a = trimWS(std::move(a), stop);
+    b = trimWS(std::move(b), stop);
+    if (pace.now())
+        return Verdict::Diff;
+    if (equalTexts(a, b, pace))
         return Verdict::Ws;
-    if (equalLowerCase(a, b))
+    if (equalLowerCase(a, b, pace))
         return Verdict::WsCase;
     return Verdict::Diff;
 }

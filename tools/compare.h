@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/stopcheck.h"
+
 #include <QString>
 
 namespace vorlix {
@@ -17,8 +19,9 @@ enum class Verdict {
 // verdict does not depend on the order). Lower-casing is lowerCase of the code
 // page module, the mapping of "Text Lower Case". Texts moved in as the only
 // references to their characters are normalised in place; no lower-cased
-// copy of a whole text is made.
-Verdict compText(QString a, QString b);
+// copy of a whole text is made. Asks `stop` as it goes (StopPacer): stopped,
+// it returns Diff, which is no verdict.
+Verdict compText(QString a, QString b, const StopAsked &stop = {});
 
 // The label caption of a verdict: "IDENT", "case", "ws", "ws-case", "diff".
 QString verdictCaption(Verdict v);

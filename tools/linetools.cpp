@@ -16,15 +16,21 @@ const QString crlf = QStringLiteral("\r\n");
 
 } // namespace
 
-QString uniqText(const QString &sIn)
+QString uniqText(const QString &sIn, const StopAsked &stop)
 {
     const QStringView trimmed = trimmedSpaces(sIn);
+    StopPacer pace(stop);
     DistinctSort sort;
     qsizetype lines = 0;
-    forEachNonEmptyLine(trimmed, [&](QStringView line) {
+    const bool whole = forEachNonEmptyLine(trimmed, [&](QStringView line) {
+        if (pace.passed(line.size() + 1))
+            return false;
         sort.add(line);
         ++lines;
+        return true;
     });
+    if (!whole)
+        return {};
     if (lines <= 1)
         return trimSpaces32(sIn);
     sort.finish();
@@ -38,6 +44,8 @@ QString uniqText(const QString &sIn)
     QStringView line;
     qsizetype count = 0;
     while (reader.next(line, count)) {
+        if (pace.passed(line.size() + 2))
+            return {};
         std::copy(line.utf16(), line.utf16() + line.size(), o + w);
         w += line.size();
         o[w++] = u'\r';
@@ -49,7 +57,7 @@ QString uniqText(const QString &sIn)
     return out;
 }
 
-QString revLines(const QString &sIn)
+QString revLines(const QString &sIn, const StopAsked &stop)
 {
     // Removing the CRs and then the spaces at both ends is trimming spaces
     // and CRs from the ends and dropping the CRs left inside.
@@ -75,8 +83,11 @@ QString revLines(const QString &sIn)
     QString out(outSize, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
+    StopPacer pace(stop);
     for (qsizetype pieceEnd = end;;) {
         const qsizetype lf = findLastOf(p, begin, pieceEnd, u'\n'); // begin - 1: the first piece
+        if (pace.passed(pieceEnd - lf))
+            return {};
         w += scan::copyDroppingCr(p + lf + 1, pieceEnd - lf - 1, o + w, crs == 0);
         o[w++] = u'\r';
         o[w++] = u'\n';

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "text/stopcheck.h"
+
 #include <QString>
 #include <QStringView>
 
 namespace vorlix {
 
 // The line tools get the upper pane trimmed of spaces (T). Each returns its
-// result instead of changing its argument.
+// result instead of changing its argument. Sort+Unique and Reverse Lines ask
+// `stop` as they go (StopPacer): stopped, they return an empty text, no result.
 
 // Sorted, de-duplicated lines. The text is trimmed of spaces at both ends and
 // split at every CR and every LF; empty lines drop out, lines are not trimmed
@@ -14,13 +17,13 @@ namespace vorlix {
 // unit ("B" before "a", a prefix before its extensions), equal lines kept once,
 // each followed by CR LF. At most one non-empty line: the trimmed text itself,
 // unsorted and with its own line breaks.
-QString uniqText(const QString &sIn);
+QString uniqText(const QString &sIn, const StopAsked &stop = {});
 
 // The lines in reverse order. Every CR is removed first, then the spaces at
 // both ends. A text shorter than two characters after that comes back as it is;
 // otherwise the pieces between LFs, empty ones included, last first, each
 // followed by CR LF ("a\r\nb\r\n" gives "\r\nb\r\na\r\n").
-QString revLines(const QString &sIn);
+QString revLines(const QString &sIn, const StopAsked &stop = {});
 
 // Blocks of lines, separated by blank lines, as one TAB-joined line each.
 // TAB counts as a space, CR LF as a line break, a lone CR is an ordinary
