@@ -5,7 +5,9 @@
 // After the selector and flag bytes of every route target: one byte, the
 // number of piece lengths that follow (at most 31), then the lengths, one
 // byte each (0 is an empty piece), then the text. The lengths are used in
-// turn, again and again, until the text is used up.
+// turn, again and again, until the text is used up. The pieces are fed, and
+// then again readied alone and offered to feedReady first (a piece then ends
+// where a character does, as vorlix-cli's reader's pieces do).
 
 #include "routecase.h"
 
@@ -47,7 +49,8 @@ std::vector<qsizetype> takeLengths(QByteArray *payload)
     return lengths;
 }
 
-Outcome inPieces(const Case &c, const QString &text, const std::vector<qsizetype> &lengths)
+Outcome inPieces(const Case &c, const QString &text, const std::vector<qsizetype> &lengths,
+                 bool readied)
 {
     Outcome o;
     const auto stream = openStream(*c.route, c.direction, c.escape,
@@ -56,8 +59,17 @@ Outcome inPieces(const Case &c, const QString &text, const std::vector<qsizetype
                                    });
     QString out;
     for (qsizetype at = 0, k = 0; at < text.size(); ++k) {
-        const qsizetype size = std::min(lengths[size_t(k) % lengths.size()], text.size() - at);
-        stream->feed(QStringView(text).sliced(at, size), out);
+        qsizetype size = std::min(lengths[size_t(k) % lengths.size()], text.size() - at);
+        if (readied && size > 0 && at + size < text.size() &&
+            QChar::isHighSurrogate(text[at + size - 1].unicode()) &&
+            QChar::isLowSurrogate(text[at + size].unicode()))
+            ++size;
+        const QStringView piece = QStringView(text).sliced(at, size);
+        ReadyPiece ready;
+        if (readied)
+            stream->readyAlone(piece, ready);
+        if (!readied || !stream->feedReady(piece, ready, out))
+            stream->feed(piece, out);
         at += size;
     }
     if (stream->finish(out))
@@ -84,8 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Outcome whole;
     if (const auto result = run(c, panes, &whole.message))
         whole.text = result->text;
-    const Outcome pieces = inPieces(c, input, lengths);
+    const Outcome pieces = inPieces(c, input, lengths, false);
     if (pieces != whole)
         fail("pieces differ from the whole text", input, shown(pieces), shown(whole));
+    const Outcome readied = inPieces(c, input, lengths, true);
+    if (readied != whole)
+        fail("readied pieces differ from the whole text", input, shown(readied), shown(whole));
     return 0;
 }
