@@ -26,6 +26,8 @@ private Q_SLOTS:
     void stopsWhereAsked();
     void routesDropStoppedRuns_data();
     void routesDropStoppedRuns();
+    void acrossBlockEdges_data();
+    void acrossBlockEdges();
 };
 
 namespace {
@@ -177,6 +179,43 @@ void WholeStopTest::routesDropStoppedRuns()
     QCOMPARE(possible->verdict, plain->verdict);
     source.request_stop();
     QVERIFY(!runRoute(route, direction, upper, lower, escape, {}, source.get_token()));
+}
+
+void WholeStopTest::acrossBlockEdges_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("expected");
+    const qsizetype edge = StopPacer::every;
+    const QString grin = u"\U0001F600"_s;
+    for (const qsizetype at : {edge - 3, edge - 2, edge - 1, edge}) {
+        const QString a = QString(at, u'a');
+        const QByteArray tag = QByteArray::number(at - edge);
+        QTest::newRow("trimWS, a run of blanks " + tag)
+            << "trimWS" << a + u" \t\r\n  b "_s << QString() << a + u" b"_s;
+        QTest::newRow("reverse, a pair " + tag)
+            << "reverse" << a + grin + u"b"_s << QString() << u"b"_s + grin + a;
+        QTest::newRow("reverse, a CR LF " + tag)
+            << "reverse --no-escape" << a + u"\r\nb"_s << QString() << u"b\r\n"_s + a;
+        QTest::newRow("compare, the last character differs " + tag)
+            << "compare" << a + u"b"_s << a + u"c"_s << u"diff"_s;
+        QTest::newRow("compare, the last character's case differs " + tag)
+            << "compare" << a + u"b"_s << a + u"B"_s << u"case"_s;
+    }
+}
+
+// Whole-text work goes in blocks between its asks: a run, a pair or a line
+// break on a block's edge comes out as it would in one piece.
+void WholeStopTest::acrossBlockEdges()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, text);
+    QFETCH(QString, other);
+    QFETCH(QString, expected);
+    const StopAsked never = [] { return false; };
+    QVERIFY(runTool(tool, text, other, {}) == expected);
+    QVERIFY(runTool(tool, text, other, never) == expected);
 }
 
 QTEST_APPLESS_MAIN(WholeStopTest)
