@@ -118,9 +118,9 @@ void setBytes(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * proseUtf8().size());
 }
 
-void base64Encode(benchmark::State &state)
+// The Base64 encoding stream over `text`, fed in pieces.
+void encodeInPieces(benchmark::State &state, const QString &text)
 {
-    const QString &text = proseOrFile();
     QString out;
     for (auto _ : state) {
         Base64EncodeStream stream;
@@ -129,17 +129,17 @@ void base64Encode(benchmark::State &state)
     setBytes(state);
 }
 
+void base64Encode(benchmark::State &state)
+{
+    encodeInPieces(state, proseOrFile());
+}
+
 // The same with no character beyond ASCII: the group encoding's share.
 void base64EncodeAscii(benchmark::State &state)
 {
     static const QString text = bench::repeatedText(
         proseOrFile().size(), QStringLiteral("Plain ASCII prose, with words; and marks.\n"));
-    QString out;
-    for (auto _ : state) {
-        Base64EncodeStream stream;
-        feedPieces(stream, text, out);
-    }
-    setBytes(state);
+    encodeInPieces(state, text);
 }
 
 // The other threads' share: each piece's bytes, escapes read.
