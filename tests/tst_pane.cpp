@@ -91,6 +91,8 @@ private Q_SLOTS:
 private:
     // Puts the caret (and optionally a selection) at display positions.
     void select(int from, int to);
+    // Types one key of a typing row: CR is Return, BS Backspace, DEL Delete.
+    void typeKey(QChar k);
     void verifyDisplay();
     void verifyPositionMap();
 
@@ -119,6 +121,18 @@ void PaneTest::select(int from, int to)
     c.setPosition(from);
     c.setPosition(to, QTextCursor::KeepAnchor);
     pane->setTextCursor(c);
+}
+
+void PaneTest::typeKey(QChar k)
+{
+    if (k == u'\r')
+        QTest::keyClick(pane, Qt::Key_Return);
+    else if (k == u'\b')
+        QTest::keyClick(pane, Qt::Key_Backspace);
+    else if (k == u'\x7f')
+        QTest::keyClick(pane, Qt::Key_Delete);
+    else
+        QTest::keyClicks(pane, QString(k));
 }
 
 // The document shows the text one for one, breaks as blocks, no block too long.
@@ -429,16 +443,8 @@ void PaneTest::typingSplices()
     pane->setText(text);
     select(from, to);
     QSignalSpy spy(pane, &PaneEdit::changed);
-    for (QChar k : keys) {
-        if (k == u'\r')
-            QTest::keyClick(pane, Qt::Key_Return);
-        else if (k == u'\b')
-            QTest::keyClick(pane, Qt::Key_Backspace);
-        else if (k == u'\x7f')
-            QTest::keyClick(pane, Qt::Key_Delete);
-        else
-            QTest::keyClicks(pane, QString(k));
-    }
+    for (QChar k : keys)
+        typeKey(k);
     QCOMPARE(visible(pane->text()), visible(expected));
     QVERIFY(spy.count() >= 1);
     verifyDisplay();
@@ -481,14 +487,7 @@ void PaneTest::typingBesideTextStaysExact()
     select(caret, caret);
     QString now;
     for (QChar k : keys) {
-        if (k == u'\r')
-            QTest::keyClick(pane, Qt::Key_Return);
-        else if (k == u'\b')
-            QTest::keyClick(pane, Qt::Key_Backspace);
-        else if (k == u'\x7f')
-            QTest::keyClick(pane, Qt::Key_Delete);
-        else
-            QTest::keyClicks(pane, QString(k));
+        typeKey(k);
         QString base;
         const PendingEdit edit = pane->textParts(base);
         now = base;
