@@ -1,11 +1,13 @@
 #include "core/conversionworker.h"
 
 #include "core/heaptuning.h"
+#include "text/parallel.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 
@@ -17,16 +19,20 @@ namespace {
 // takes the other at once.
 constexpr int threadCount = 2;
 
+// Copied on a few cores: at 100 MB the copy alone took 20-30 ms of the time
+// between the last key and its result.
 void applyEdit(QString &text, const PendingEdit &edit)
 {
     if (edit.at < 0)
         return;
-    QString whole;
-    whole.reserve(text.size() - edit.removed + edit.typed.size());
-    whole.append(QStringView(text).first(edit.at));
-    whole.append(edit.typed);
-    whole.append(QStringView(text).sliced(edit.at + edit.removed));
-    text = std::move(whole);
+    const QStringView whole(text);
+    const std::array<QStringView, 3> parts = {whole.first(edit.at), edit.typed,
+                                              whole.sliced(edit.at + edit.removed)};
+    QString spliced(whole.size() - edit.removed + edit.typed.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(spliced.data());
+    runInParts(spliced.size(),
+               [&](int, qsizetype from, qsizetype to) { copyJoined(parts, from, to, out + from); });
+    text = std::move(spliced);
 }
 
 std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &message,

@@ -1,7 +1,11 @@
 #include "panemodel/panetext.h"
 
+#include "text/parallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace vorlix {
 
@@ -48,11 +52,14 @@ namespace {
 
 // Walks the display lines of `text` from `start`, a line start: calls
 // line(start, end, break) for each, `end` where its shown characters end.
-// The last line ends with Break::End.
-template <typename Line> void forEachLine(QStringView text, qsizetype start, Line line)
+// The last line ends with Break::End. With a `stop`, the walk ends instead
+// after the line break where the next line starts at `stop` or beyond.
+template <typename Line>
+void forEachLine(QStringView text, qsizetype start, Line line,
+                 qsizetype stop = std::numeric_limits<qsizetype>::max())
 {
     const qsizetype n = text.size();
-    while (true) {
+    while (start < stop) {
         const qsizetype end = findBreak(text, start);
         // A line of exactly the limit needs no soft break.
         while (end - start > maxBlockLength) {
@@ -122,11 +129,56 @@ void LineIndex::rebuild(QStringView text, qsizetype unchangedPrefix)
         m_starts.push_back(0);
     if (unchangedPrefix == 0)
         m_longest = 0;
-    forEachLine(text, m_starts.back(), [this](qsizetype start, qsizetype end, Break brk) {
+    const qsizetype from = m_starts.back();
+    if (partsFor(text.size() - from) > 1) {
+        indexInParts(text, from);
+        return;
+    }
+    forEachLine(text, from, [this](qsizetype start, qsizetype end, Break brk) {
         m_longest = qMax(m_longest, end - start);
         if (brk != Break::End)
             m_starts.push_back(end + breakLength(brk));
     });
+}
+
+// A large rest is split into parts that each start after their first hard
+// line break: display lines start again there whatever came before. Each
+// part walks its lines up to the next part's start.
+void LineIndex::indexInParts(QStringView text, qsizetype from)
+{
+    const qsizetype rest = text.size() - from;
+    const int parts = partsFor(rest);
+    std::vector<qsizetype> partStart(size_t(parts) + 1, text.size());
+    partStart[0] = from;
+    for (int part = 1; part < parts; ++part) {
+        const qsizetype at = findBreak(text, from + rest * part / parts);
+        if (at < text.size())
+            partStart[size_t(part)] = at + breakLength(breakAt(text, at));
+    }
+    std::vector<std::vector<qsizetype>> starts(static_cast<size_t>(parts));
+    std::vector<qsizetype> longest(size_t(parts), 0);
+    runInParts(rest, [&](int part, qsizetype, qsizetype) {
+        const auto k = size_t(part);
+        // The last part walks to the text's end, and so sees its last line.
+        const qsizetype stop =
+            part + 1 == parts ? std::numeric_limits<qsizetype>::max() : partStart[k + 1];
+        forEachLine(
+            text, partStart[k],
+            [&](qsizetype start, qsizetype end, Break brk) {
+                longest[k] = qMax(longest[k], end - start);
+                if (brk != Break::End)
+                    starts[k].push_back(end + breakLength(brk));
+            },
+            stop);
+    });
+    size_t total = m_starts.size();
+    for (const auto &s : starts)
+        total += s.size();
+    m_starts.reserve(total);
+    for (int part = 0; part < parts; ++part) {
+        m_starts.insert(m_starts.end(), starts[size_t(part)].begin(), starts[size_t(part)].end());
+        m_longest = qMax(m_longest, longest[size_t(part)]);
+    }
 }
 
 qsizetype LineIndex::lineEnd(QStringView text, qsizetype line) const
@@ -147,6 +199,30 @@ qsizetype LineIndex::lineOf(qsizetype textPos) const
     return qMax<qsizetype>(0, (after - m_starts.begin()) - 1);
 }
 
+namespace {
+
+// Where p and q first differ in [from, to), or `to`; `to` as well once
+// giveUp() says the answer lies before `from` anyway.
+template <typename GiveUp>
+qsizetype firstDifference(const char16_t *p, const char16_t *q, qsizetype from, qsizetype to,
+                          GiveUp giveUp)
+{
+    // Whole chunks with memcmp, then the chunk that differs one by one.
+    constexpr qsizetype chunk = 4096;
+    qsizetype i = from;
+    for (int n = 1; i + chunk <= to && std::memcmp(p + i, q + i, chunk * sizeof(char16_t)) == 0;
+         ++n) {
+        i += chunk;
+        if (n % 16 == 0 && giveUp())
+            return to;
+    }
+    while (i < to && p[i] == q[i])
+        ++i;
+    return i;
+}
+
+} // namespace
+
 qsizetype commonPrefix(QStringView a, QStringView b)
 {
     const qsizetype n = qMin(a.size(), b.size());
@@ -154,14 +230,23 @@ qsizetype commonPrefix(QStringView a, QStringView b)
     const char16_t *q = b.utf16();
     if (p == q)
         return n;
-    // Whole chunks with memcmp, then the chunk that differs one by one.
-    constexpr qsizetype chunk = 4096;
-    qsizetype i = 0;
-    while (i + chunk <= n && std::memcmp(p + i, q + i, chunk * sizeof(char16_t)) == 0)
-        i += chunk;
-    while (i < n && p[i] == q[i])
-        ++i;
-    return i;
+    const int parts = partsFor(n);
+    if (parts == 1)
+        return firstDifference(p, q, 0, n, [] { return false; });
+    // Each part compares its own stretch; the first that differs tells, and
+    // a part after it stops comparing.
+    std::vector<qsizetype> differsAt(size_t(parts), n);
+    std::atomic<int> firstDiffering = parts;
+    runInParts(n, [&](int part, qsizetype from, qsizetype to) {
+        const qsizetype at = firstDifference(p, q, from, to, [&] { return firstDiffering < part; });
+        if (at == to)
+            return;
+        differsAt[size_t(part)] = at;
+        int seen = firstDiffering;
+        while (part < seen && !firstDiffering.compare_exchange_weak(seen, part)) {
+        }
+    });
+    return firstDiffering < parts ? differsAt[size_t(firstDiffering.load())] : n;
 }
 
 TextPreparer::TextPreparer(QString before, qsizetype bound)

@@ -101,6 +101,8 @@ public:
     qsizetype longestLine() const { return m_longest; }
 
 private:
+    void indexInParts(QStringView text, qsizetype from);
+
     std::vector<qsizetype> m_starts{0};
     qsizetype m_longest = 0;
 };

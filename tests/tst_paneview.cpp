@@ -1,6 +1,8 @@
 #include "app/pane.h"
 #include "app/paneedit.h"
 #include "app/paneview.h"
+#include "panemodel/panetext.h"
+#include "text/parallel.h"
 
 #include "testutil.h"
 
@@ -15,7 +17,9 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace vorlix;
 using test::visible;
@@ -47,6 +51,10 @@ private Q_SLOTS:
     void lineStarts_data();
     void lineStarts();
     void indexAfterEditsIsFresh();
+    void largeTextIndexedInParts_data();
+    void largeTextIndexedInParts();
+    void commonPrefixOfLargeTexts_data();
+    void commonPrefixOfLargeTexts();
     void preparedTextShownAsSetText_data();
     void preparedTextShownAsSetText();
     void indexReusedAtPairEdge_data();
@@ -588,6 +596,130 @@ void PaneViewTest::indexAfterEditsIsFresh()
         for (qsizetype line = 0; line < fresh.lineCount(); ++line)
             QCOMPARE(reused.lineStart(line), fresh.lineStart(line));
     }
+}
+
+namespace {
+
+// A text large enough to be indexed and compared on several threads, with a
+// character after every part edge there can be (for two, three or four parts).
+constexpr qsizetype largeText = 2 * partLength + 12345;
+
+std::vector<qsizetype> partEdges(qsizetype size)
+{
+    std::vector<qsizetype> edges;
+    for (int parts = 2; parts <= 4; ++parts) {
+        for (int part = 1; part < parts; ++part)
+            edges.push_back(size * part / parts);
+    }
+    return edges;
+}
+
+// `unit` repeated to `size`, with `atEdge` written from `offset` characters
+// after every part edge.
+QString textWithEdges(const QString &unit, const QString &atEdge, int offset)
+{
+    QString text;
+    text.reserve(largeText + unit.size());
+    while (text.size() < largeText)
+        text.append(unit);
+    text.truncate(largeText);
+    for (qsizetype edge : partEdges(text.size()))
+        text.replace(edge + offset, atEdge.size(), atEdge);
+    return text;
+}
+
+} // namespace
+
+void PaneViewTest::largeTextIndexedInParts_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("atEdge");
+    QTest::addColumn<int>("offset");
+    const QString shortLines = QStringLiteral("ab cd\r\nef\rg\n");
+    const QString longLines = QString(3000, u'x') + QStringLiteral("\r\n");
+    QTest::newRow("short lines") << shortLines << QString() << 0;
+    QTest::newRow("short lines, CR LF across each edge")
+        << shortLines << QStringLiteral("\r\n") << -1;
+    QTest::newRow("long lines, CR LF across each edge")
+        << longLines << QStringLiteral("\r\n") << -1;
+    QTest::newRow("long lines, a lone CR at each edge") << longLines << QStringLiteral("\r") << 0;
+    QTest::newRow("long lines, a lone LF just after each edge")
+        << longLines << QStringLiteral("\n") << 1;
+    QTest::newRow("long lines, breaks just before each edge")
+        << longLines << QStringLiteral("\n\r") << -2;
+    QTest::newRow("one line without a break") << QStringLiteral("y") << QString() << 0;
+    QTest::newRow("lines longer than a part")
+        << QString(5000000, u'z') + QStringLiteral("\n") << QString() << 0;
+    QTest::newRow("astral characters, soft cuts between their halves")
+        << QStringLiteral("a\U0001F600") << QString() << 0;
+    QTest::newRow("empty lines") << QStringLiteral("\n") << QString() << 0;
+}
+
+// A text indexed at once, on several threads, is indexed as when it is
+// written a piece at a time on one thread.
+void PaneViewTest::largeTextIndexedInParts()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, atEdge);
+    QFETCH(int, offset);
+    const QString text = textWithEdges(unit, atEdge, offset);
+    LineIndex whole;
+    whole.rebuild(text, 0);
+    LineIndex pieces;
+    constexpr qsizetype piece = qsizetype(1) << 20;
+    for (qsizetype end = piece; end - piece < text.size(); end += piece)
+        pieces.rebuild(QStringView(text).first(qMin(end, text.size())), end - piece);
+    QCOMPARE(whole.lineCount(), pieces.lineCount());
+    for (qsizetype line = 0; line < whole.lineCount(); ++line) {
+        if (whole.lineStart(line) != pieces.lineStart(line))
+            QFAIL(qPrintable(QStringLiteral("line %1 starts at %2, not %3")
+                                 .arg(line)
+                                 .arg(whole.lineStart(line))
+                                 .arg(pieces.lineStart(line))));
+    }
+    QCOMPARE(whole.longestLine(), pieces.longestLine());
+}
+
+void PaneViewTest::commonPrefixOfLargeTexts_data()
+{
+    QTest::addColumn<QList<qsizetype>>("changedAt");
+    QTest::addColumn<qsizetype>("cutTo"); // -1: not cut
+    QTest::newRow("the same") << QList<qsizetype>{} << qsizetype(-1);
+    QTest::newRow("at the start") << QList<qsizetype>{0} << qsizetype(-1);
+    QTest::newRow("near the start, and later")
+        << QList<qsizetype>{70000, largeText - 5} << qsizetype(-1);
+    QTest::newRow("at the last character") << QList<qsizetype>{largeText - 1} << qsizetype(-1);
+    QTest::newRow("cut short") << QList<qsizetype>{} << largeText - 10;
+    QList<qsizetype> edges;
+    for (qsizetype edge : partEdges(largeText))
+        edges.append(edge);
+    std::sort(edges.begin(), edges.end());
+    QTest::newRow("at each part edge") << edges << qsizetype(-1);
+    QTest::newRow("after the last part edge")
+        << QList<qsizetype>{edges.back() + 1} << qsizetype(-1);
+    QTest::newRow("just before the last part edge")
+        << QList<qsizetype>{edges.back() - 1} << qsizetype(-1);
+}
+
+// The shared start of two large texts, compared in parts, is the first
+// difference a plain walk finds.
+void PaneViewTest::commonPrefixOfLargeTexts()
+{
+    QFETCH(QList<qsizetype>, changedAt);
+    QFETCH(qsizetype, cutTo);
+    const QString before = textWithEdges(QStringLiteral("some text\r\n"), QString(), 0);
+    QString after = before;
+    for (qsizetype at : changedAt)
+        after[at] = u'#';
+    if (cutTo >= 0)
+        after.truncate(cutTo);
+    const qsizetype expected =
+        std::mismatch(before.begin(), before.begin() + qMin(before.size(), after.size()),
+                      after.begin())
+            .first -
+        before.begin();
+    QCOMPARE(commonPrefix(before, after), expected);
+    QCOMPARE(commonPrefix(after, before), expected);
 }
 
 void PaneViewTest::preparedTextShownAsSetText_data()

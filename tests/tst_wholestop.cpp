@@ -1,5 +1,7 @@
 #include "checksum/sumcompare.h"
+#include "core/conversionworker.h"
 #include "core/routes.h"
+#include "text/parallel.h"
 #include "text/stopcheck.h"
 #include "tools/chartools.h"
 #include "tools/compare.h"
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void routesDropStoppedRuns();
     void acrossBlockEdges_data();
     void acrossBlockEdges();
+    void editSplicedBeforeConverting_data();
+    void editSplicedBeforeConverting();
 };
 
 namespace {
@@ -216,6 +220,67 @@ void WholeStopTest::acrossBlockEdges()
     const StopAsked never = [] { return false; };
     QVERIFY(runTool(tool, text, other, {}) == expected);
     QVERIFY(runTool(tool, text, other, never) == expected);
+}
+
+void WholeStopTest::editSplicedBeforeConverting_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qsizetype>("at");
+    QTest::addColumn<qsizetype>("removed");
+    QTest::addColumn<QString>("typed");
+    // Large enough to be spliced on several threads: edits at the edges of
+    // its parts, for two and for three.
+    const qsizetype large = 2 * partLength + 777;
+    for (int format : {int(Format::Reverse), int(Format::Upper)}) {
+        const QString name = QString::fromLatin1(routes()[size_t(format)].slug) + u", "_s;
+        QTest::newRow(qPrintable(name + u"typed at the start"_s))
+            << format << qsizetype(100) << qsizetype(0) << qsizetype(0) << u"ab"_s;
+        QTest::newRow(qPrintable(name + u"a pair over three characters"_s))
+            << format << qsizetype(100) << qsizetype(40) << qsizetype(3) << u"\U0001F600"_s;
+        QTest::newRow(qPrintable(name + u"deleted at the end"_s))
+            << format << qsizetype(100) << qsizetype(95) << qsizetype(5) << QString();
+        QTest::newRow(qPrintable(name + u"large, typed at the middle"_s))
+            << format << large << large / 2 << qsizetype(0) << u"xyz"_s;
+        QTest::newRow(qPrintable(name + u"large, over a third's edge"_s))
+            << format << large << large / 3 - 2 << qsizetype(4) << u"\r\n"_s;
+        QTest::newRow(qPrintable(name + u"large, deleted at the end"_s))
+            << format << large << large - 1 << qsizetype(1) << QString();
+    }
+}
+
+// The worker converts a text with the typing not yet in it beside it: the
+// result is the conversion of the two spliced.
+void WholeStopTest::editSplicedBeforeConverting()
+{
+    QFETCH(int, format);
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, at);
+    QFETCH(qsizetype, removed);
+    QFETCH(QString, typed);
+    QString text;
+    while (text.size() < size)
+        text += manyLines(wordLine, u"\r\n");
+    text.truncate(size);
+    QString spliced = text;
+    spliced.replace(at, removed, typed);
+    const Route &route = routes()[size_t(format)];
+    for (Direction direction : {Direction::Decode, Direction::Encode}) {
+        if (!(direction == Direction::Decode ? route.decode : route.encode))
+            continue;
+        ConversionJob job;
+        job.route = &route;
+        job.direction = direction;
+        (direction == Direction::Decode ? job.upper : job.lower) = text;
+        job.edit = {at, removed, typed};
+        const ConversionOutcome outcome = runConversion(std::move(job));
+        QCOMPARE(int(outcome.end), int(ConversionOutcome::End::Result));
+        const auto expected = direction == Direction::Decode
+                                  ? runRoute(route, direction, spliced, QString(), true, {})
+                                  : runRoute(route, direction, QString(), spliced, true, {});
+        QVERIFY(expected);
+        QVERIFY(outcome.result.text == expected->text);
+    }
 }
 
 QTEST_APPLESS_MAIN(WholeStopTest)

@@ -1,0 +1,82 @@
+#pragma once
+
+// Splitting one large scan or copy over a few cores. A result of a hundred
+// megabytes is indexed, compared and spliced at memory speed, and one core
+// alone reaches only part of it: there the work is split into parts.
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace vorlix {
+
+// Below this many characters the work stays on the calling thread: starting
+// a thread costs more than it saves.
+inline constexpr qsizetype partLength = qsizetype(4) << 20;
+
+// How many parts `size` characters of work are split into: one per
+// partLength, at most one per core and at most four.
+inline int partsFor(qsizetype size)
+{
+    const auto cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    return int(std::clamp<qsizetype>(size / partLength, 1, std::min<qsizetype>(cores, 4)));
+}
+
+// Runs work(part, from, to) for the partsFor(size) consecutive parts of
+// [0, size), the first on the calling thread, the others on threads of their
+// own, and returns when all have ended. A failure of any part is thrown here,
+// after all have ended (the first, when several fail).
+template <typename Work> void runInParts(qsizetype size, Work work)
+{
+    const int parts = partsFor(size);
+    const auto from = [&](int part) { return size * part / parts; };
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto run = [&](int part) {
+        try {
+            work(part, from(part), from(part + 1));
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        others.reserve(size_t(parts - 1));
+        for (int part = 1; part < parts; ++part) {
+            try {
+                others.emplace_back(run, part);
+            } catch (const std::system_error &) {
+                run(part); // no thread to be had: here, then
+            }
+        }
+        run(0);
+    } // joins them
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Copies characters [from, to) of the texts `parts` written one after
+// another to `out`.
+template <typename Parts>
+void copyJoined(const Parts &parts, qsizetype from, qsizetype to, char16_t *out)
+{
+    qsizetype partStart = 0;
+    for (const auto &part : parts) {
+        const qsizetype begin = std::max(from, partStart);
+        const qsizetype end = std::min(to, partStart + part.size());
+        if (begin < end) {
+            std::copy_n(part.utf16() + (begin - partStart), end - begin, out);
+            out += end - begin;
+        }
+        partStart += part.size();
+    }
+}
+
+} // namespace vorlix
