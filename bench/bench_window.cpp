@@ -304,7 +304,7 @@ public:
         f.paste = msSince(t);
         f.pasteFreeze = m_freeze.stop();
 
-        f.conversion = conversionTime(c, text.size() > bench::tenMB ? 1 : 3);
+        f.conversion = conversionTime(c, 3);
 
         // Typing in the middle: a character, then Backspace, and so on, with
         // a pause between keys; the result of the last one is what counts.

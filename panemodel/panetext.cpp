@@ -58,22 +58,26 @@ template <typename Line>
 void forEachLine(QStringView text, qsizetype start, Line line,
                  qsizetype stop = std::numeric_limits<qsizetype>::max())
 {
-    const qsizetype n = text.size();
-    while (start < stop) {
-        const qsizetype end = findBreak(text, start);
+    const auto lineTo = [&](qsizetype end) {
         // A line of exactly the limit needs no soft break.
         while (end - start > maxBlockLength) {
             const qsizetype cut = softBreakAfter(text, start);
             line(start, cut, Break::Soft);
             start = cut;
         }
-        if (end == n) {
-            line(start, end, Break::End);
-            return;
-        }
-        const Break brk = breakAt(text, end);
-        line(start, end, brk);
-        start = end + breakLength(brk);
+    };
+    const bool toTheEnd = forEachBreak(text, start, [&](qsizetype at) {
+        if (at < start)
+            return true; // the LF of a CR LF, taken with its CR
+        lineTo(at);
+        const Break brk = breakAt(text, at);
+        line(start, at, brk);
+        start = at + breakLength(brk);
+        return start < stop;
+    });
+    if (toTheEnd) {
+        lineTo(text.size());
+        line(start, text.size(), Break::End);
     }
 }
 
@@ -130,15 +134,30 @@ void LineIndex::rebuild(QStringView text, qsizetype unchangedPrefix)
     if (unchangedPrefix == 0)
         m_longest = 0;
     const qsizetype from = m_starts.back();
-    if (partsFor(text.size() - from) > 1) {
+    if (partsFor(text.size() - from) > 1)
         indexInParts(text, from);
-        return;
-    }
-    forEachLine(text, from, [this](qsizetype start, qsizetype end, Break brk) {
-        m_longest = qMax(m_longest, end - start);
-        if (brk != Break::End)
-            m_starts.push_back(end + breakLength(brk));
-    });
+    else
+        m_longest = qMax(m_longest,
+                         indexLines(text, from, std::numeric_limits<qsizetype>::max(), m_starts));
+}
+
+// The display lines of `text` from `start`, a line start, up to `stop` as
+// forEachLine walks them: each next line's start goes into `starts`; returns
+// the most characters on one of them. Kept in locals, not in the index: the
+// parts of indexInParts would share their cache lines.
+qsizetype LineIndex::indexLines(QStringView text, qsizetype start, qsizetype stop,
+                                std::vector<qsizetype> &starts)
+{
+    qsizetype longest = 0;
+    forEachLine(
+        text, start,
+        [&](qsizetype from, qsizetype end, Break brk) {
+            longest = qMax(longest, end - from);
+            if (brk != Break::End)
+                starts.push_back(end + breakLength(brk));
+        },
+        stop);
+    return longest;
 }
 
 // A large rest is split into parts that each start after their first hard
@@ -162,14 +181,14 @@ void LineIndex::indexInParts(QStringView text, qsizetype from)
         // The last part walks to the text's end, and so sees its last line.
         const qsizetype stop =
             part + 1 == parts ? std::numeric_limits<qsizetype>::max() : partStart[k + 1];
-        forEachLine(
-            text, partStart[k],
-            [&](qsizetype start, qsizetype end, Break brk) {
-                longest[k] = qMax(longest[k], end - start);
-                if (brk != Break::End)
-                    starts[k].push_back(end + breakLength(brk));
-            },
-            stop);
+        if (partStart[k] >= stop)
+            return;
+        // Walked into a vector of the part's own and moved over at the end:
+        // the parts' vectors lie side by side, and growing them in place
+        // made the parts slower together than one alone.
+        std::vector<qsizetype> own;
+        longest[k] = indexLines(text, partStart[k], stop, own);
+        starts[k] = std::move(own);
     });
     size_t total = m_starts.size();
     for (const auto &s : starts)

@@ -101,6 +101,8 @@ public:
     qsizetype longestLine() const { return m_longest; }
 
 private:
+    static qsizetype indexLines(QStringView text, qsizetype start, qsizetype stop,
+                                std::vector<qsizetype> &starts);
     void indexInParts(QStringView text, qsizetype from);
 
     std::vector<qsizetype> m_starts{0};

@@ -476,7 +476,7 @@ void StringKitTest::distinctSort()
     }
 }
 
-// The break scanners look at eight units at a time: one CR or LF at every
+// The break scanners look at several units at a time: one CR or LF at every
 // position of texts from 1 to 33 units, found from the start and from the end.
 void StringKitTest::breaksAtLaneEdges()
 {
@@ -492,6 +492,36 @@ void StringKitTest::breaksAtLaneEdges()
                 const auto *p = reinterpret_cast<const char16_t *>(text.constData());
                 QCOMPARE(findLastOf(p, 0, n, brk), qsizetype(at));
                 QCOMPARE(findLastOf(p, at + 1, n, brk), qsizetype(at));
+            }
+        }
+    }
+    // forEachBreak looks at sixteen: a CR and an LF at every two positions of
+    // texts of up to 40 units, all found in order, or only the first when it
+    // asks to stop.
+    for (int n = 1; n <= 40; ++n) {
+        for (int cr = 0; cr < n; ++cr) {
+            for (int lf = cr + 1; lf < n; ++lf) {
+                QString text(n, u'a');
+                text[cr] = u'\r';
+                text[lf] = u'\n';
+                QList<qsizetype> found;
+                QVERIFY(forEachBreak(text, 0, [&](qsizetype at) {
+                    found.append(at);
+                    return true;
+                }));
+                QCOMPARE(found, (QList<qsizetype>{cr, lf}));
+                found.clear();
+                QVERIFY(!forEachBreak(text, cr, [&](qsizetype at) {
+                    found.append(at);
+                    return false;
+                }));
+                QCOMPARE(found, QList<qsizetype>{cr});
+                found.clear();
+                QVERIFY(forEachBreak(text, cr + 1, [&](qsizetype at) {
+                    found.append(at);
+                    return true;
+                }));
+                QCOMPARE(found, QList<qsizetype>{lf});
             }
         }
     }

@@ -3,6 +3,8 @@
 // Finding line breaks: the one scanner for CR and LF that the panes, the line
 // splitting of the string toolkit and the line tools share.
 
+#include "text/simd.h"
+
 #include <QStringView>
 
 namespace vorlix {
@@ -14,5 +16,33 @@ qsizetype findBreak(QStringView text, qsizetype from);
 // The position of the last `c` in p[begin, end), or begin - 1 when there is
 // none. Eight characters at a time, from the end.
 qsizetype findLastOf(const char16_t *p, qsizetype begin, qsizetype end, char16_t c);
+
+// Calls found(at) for each CR and each LF of `text` from `from` on, in
+// order, while it returns true. Returns whether it went to the text's end.
+// Sixteen characters at a time: a text of short lines is scanned at memory
+// speed, not a line at a time.
+template <typename Found> bool forEachBreak(QStringView text, qsizetype from, Found found)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+#if VORLIX_SIMD
+    const auto breaks = [](simd::Lanes v) {
+        return simd::either(simd::equal(v, u'\r'), simd::equal(v, u'\n'));
+    };
+    for (; from + 16 <= n; from += 16) {
+        unsigned hits =
+            simd::unitMask(breaks(simd::load(p + from)), breaks(simd::load(p + from + 8)));
+        for (; hits != 0; hits &= hits - 1) {
+            if (!found(from + __builtin_ctz(hits)))
+                return false;
+        }
+    }
+#endif
+    for (; from < n; ++from) {
+        if ((p[from] == u'\r' || p[from] == u'\n') && !found(from))
+            return false;
+    }
+    return true;
+}
 
 } // namespace vorlix
