@@ -1,7 +1,5 @@
 #include "panemodel/panetext.h"
 
-#include "text/parallel.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -276,6 +274,12 @@ TextPreparer::TextPreparer(QString before, qsizetype bound)
 
 void TextPreparer::written(QStringView soFar)
 {
+    if (m_seen < piecesUpTo)
+        take(soFar);
+}
+
+void TextPreparer::take(QStringView soFar)
+{
     m_prepared.index.rebuild(soFar, m_seen);
     m_seen = soFar.size();
     PreparedText &p = m_prepared;
@@ -290,7 +294,7 @@ void TextPreparer::written(QStringView soFar)
 
 PreparedText TextPreparer::finish(QStringView text)
 {
-    written(text);
+    take(text);
     PreparedText &p = m_prepared;
     if (!m_differs && text.size() == p.before.size())
         p.sharedPrefix +=

@@ -11,6 +11,7 @@
 // starts a new block. Either separator is one display position.
 
 #include "text/linebreaks.h"
+#include "text/parallel.h"
 
 #include <QString>
 #include <QStringView>
@@ -128,10 +129,14 @@ struct PreparedText
 
 // Makes a PreparedText of a text while it is being written: each look at
 // what was written so far indexes and compares only what is new, while it
-// is still in the cache.
+// is still in the cache. Past its first piecesUpTo characters the rest waits
+// for finish, which indexes and compares a large rest on several cores at
+// once: sooner than a piece at a time on the writing thread.
 class TextPreparer
 {
 public:
+    static constexpr qsizetype piecesUpTo = 2 * partLength;
+
     TextPreparer(QString before, qsizetype bound);
     // What was written so far; it begins with what the last call was given.
     void written(QStringView soFar);
@@ -139,6 +144,8 @@ public:
     PreparedText finish(QStringView text);
 
 private:
+    void take(QStringView soFar);
+
     PreparedText m_prepared;
     qsizetype m_seen = 0;
     bool m_differs = false; // a difference from `before` was found

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void largeTextIndexedInParts();
     void commonPrefixOfLargeTexts_data();
     void commonPrefixOfLargeTexts();
+    void largeTextPreparedInPieces_data();
+    void largeTextPreparedInPieces();
     void preparedTextShownAsSetText_data();
     void preparedTextShownAsSetText();
     void indexReusedAtPairEdge_data();
@@ -720,6 +722,52 @@ void PaneViewTest::commonPrefixOfLargeTexts()
         before.begin();
     QCOMPARE(commonPrefix(before, after), expected);
     QCOMPARE(commonPrefix(after, before), expected);
+}
+
+void PaneViewTest::largeTextPreparedInPieces_data()
+{
+    QTest::addColumn<qsizetype>("changedAt"); // in the text before; -1: none
+    QTest::addColumn<qsizetype>("cutTo");     // the text before cut; -1: not cut
+    QTest::addColumn<qsizetype>("bound");
+    const qsizetype past = TextPreparer::piecesUpTo + 5000; // before largeText
+    QTest::newRow("same length, changed past the pieces") << past << qsizetype(-1) << qsizetype(0);
+    QTest::newRow("same length, changed among the pieces")
+        << qsizetype(5000) << qsizetype(-1) << qsizetype(0);
+    QTest::newRow("the same text") << qsizetype(-1) << qsizetype(-1) << qsizetype(0);
+    QTest::newRow("longer now, bound past the pieces") << qsizetype(-1) << largeText - 7 << past;
+    QTest::newRow("longer now, changed before a bound past the pieces")
+        << past - 10 << largeText - 7 << past;
+    QTest::newRow("longer now, bound among the pieces")
+        << qsizetype(-1) << largeText - 7 << qsizetype(1000);
+}
+
+// A text prepared as it is written, the first pieces at once and the rest at
+// the end, is indexed and compared as a text prepared whole.
+void PaneViewTest::largeTextPreparedInPieces()
+{
+    QFETCH(qsizetype, changedAt);
+    QFETCH(qsizetype, cutTo);
+    QFETCH(qsizetype, bound);
+    const QString text =
+        textWithEdges(QStringLiteral("ab\r\n") + QString(1500, u'c'), QStringLiteral("\r\n"), -1);
+    QString before = text;
+    if (changedAt >= 0)
+        before[changedAt] = u'#';
+    if (cutTo >= 0)
+        before.truncate(cutTo);
+    TextPreparer preparer(before, bound);
+    constexpr qsizetype piece = qsizetype(1) << 16;
+    for (qsizetype n = piece; n < text.size(); n += piece)
+        preparer.written(QStringView(text).first(n));
+    const PreparedText prepared = preparer.finish(text);
+    LineIndex whole;
+    whole.rebuild(text, 0);
+    QCOMPARE(prepared.index.lineCount(), whole.lineCount());
+    for (qsizetype line = 0; line < whole.lineCount(); line += 997)
+        QCOMPARE(prepared.index.lineStart(line), whole.lineStart(line));
+    QCOMPARE(prepared.index.longestLine(), whole.longestLine());
+    const qsizetype shared = commonPrefix(before, text);
+    QCOMPARE(prepared.sharedPrefix, before.size() == text.size() ? shared : qMin(shared, bound));
 }
 
 void PaneViewTest::preparedTextShownAsSetText_data()
