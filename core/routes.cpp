@@ -402,9 +402,14 @@ private:
 
     void grow(qsizetype need)
     {
-        // The rest of the input at the rate so far, and a sixteenth more.
+        // The rest of the input at the rate so far, and a sixteenth more; a
+        // quarter more while the rate comes from less than an eighth of it.
+        // Room promised too soon costs nothing (pages never written are
+        // never faulted in, and take() gives the rest back), but growing
+        // late copies almost the whole result: 58 ms at 100 MB.
         const double rate = double(need) / double(std::max<qsizetype>(m_read, 1));
-        const auto promised = need + qsizetype(rate * double(m_inputSize - m_read) * 1.0625);
+        const double margin = m_read < m_inputSize / 8 ? 1.25 : 1.0625;
+        const auto promised = need + qsizetype(rate * double(m_inputSize - m_read) * margin);
         QString bigger;
         bigger.reserve(std::max({need, promised, m_out.capacity() + m_out.capacity() / 2}));
         bigger.append(m_out);
