@@ -7,7 +7,6 @@
 #include "codecs/htmlentities.h"
 #include "codecs/reghex.h"
 #include "codecs/urlhex.h"
-#include "core/heaptuning.h"
 #include "text/codepage.h"
 #include "text/stringkit.h"
 #include "tools/chartools.h"
@@ -308,16 +307,22 @@ constexpr qsizetype feedPiece = qsizetype(1) << 16;
 // of a conversion whose result is hundreds of megabytes, mapped fresh each
 // time (heaptuning.h). The pages' contents are never touched here, so
 // writing into them meanwhile is sound.
+//
+// A result of tens of megabytes comes from the heap, but in the window,
+// which holds the input, the old output and the new one at once, often from
+// the heap's fresh top: 70-160 ms of faults at 200 MB on the converting
+// thread. Pages already in use cost the helper only a look.
 class PageWarmer
 {
 public:
+    static constexpr size_t warmFrom = size_t(16) << 20; // bytes of capacity
+
     // From a result's first unwritten character to the end of its capacity.
     void start(QString &out)
     {
         stop();
 #if defined(MADV_POPULATE_WRITE)
-        // A smaller result comes from the heap, from pages in use before.
-        if (size_t(out.capacity()) * sizeof(QChar) < largeResult)
+        if (size_t(out.capacity()) * sizeof(QChar) < warmFrom)
             return;
         auto *from = reinterpret_cast<char *>(out.data() + out.size());
         auto *to = reinterpret_cast<char *>(out.data() + out.capacity());
