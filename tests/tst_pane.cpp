@@ -321,9 +321,10 @@ void PaneTest::largeRepetitiveTextReplaced_data()
         << lfLines << QString(lfLines).insert(lfLines.size() / 2 - 1, u'\r');
     QTest::newRow("a long line loses 1000") << QString(200000, u'A') << QString(199000, u'A');
     QTest::newRow("a long line loses one at a soft break")
-        << QString(100 * 1024, u'A') << QString(100 * 1024 - 1, u'A');
+        << QString(100 * maxBlockLength, u'A') << QString(100 * maxBlockLength - 1, u'A');
     QTest::newRow("a long line is broken")
-        << QString(100000, u'A') << QString(100000, u'A').insert(50 * 1024, QStringLiteral("\r\n"));
+        << QString(100000, u'A')
+        << QString(100000, u'A').insert(50 * maxBlockLength, QStringLiteral("\r\n"));
 }
 
 // Replacing a large repetitive text (its unchanged start and end overlap)
