@@ -274,7 +274,10 @@ TextPreparer::TextPreparer(QString before, qsizetype bound)
 
 void TextPreparer::written(QStringView soFar)
 {
-    if (m_seen < piecesUpTo)
+    // Parts start after a line break, so a text of long lines is taken a
+    // piece at a time all along: at the end it would be one part.
+    const bool shortLines = m_prepared.index.lineCount() * (maxBlockLength / 2) > m_seen;
+    if (m_seen < piecesUpTo || !shortLines)
         take(soFar);
 }
 

@@ -129,9 +129,10 @@ struct PreparedText
 
 // Makes a PreparedText of a text while it is being written: each look at
 // what was written so far indexes and compares only what is new, while it
-// is still in the cache. Past its first piecesUpTo characters the rest waits
-// for finish, which indexes and compares a large rest on several cores at
-// once: sooner than a piece at a time on the writing thread.
+// is still in the cache. Past its first piecesUpTo characters, the rest of a
+// text of short lines waits for finish, which indexes and compares a large
+// rest on several cores at once: sooner than a piece at a time on the
+// writing thread.
 class TextPreparer
 {
 public:

@@ -726,30 +726,39 @@ void PaneViewTest::commonPrefixOfLargeTexts()
 
 void PaneViewTest::largeTextPreparedInPieces_data()
 {
+    QTest::addColumn<QString>("unit");        // repeated to make the text
     QTest::addColumn<qsizetype>("changedAt"); // in the text before; -1: none
     QTest::addColumn<qsizetype>("cutTo");     // the text before cut; -1: not cut
     QTest::addColumn<qsizetype>("bound");
-    const qsizetype past = TextPreparer::piecesUpTo + 5000; // before largeText
-    QTest::newRow("same length, changed past the pieces") << past << qsizetype(-1) << qsizetype(0);
-    QTest::newRow("same length, changed among the pieces")
-        << qsizetype(5000) << qsizetype(-1) << qsizetype(0);
-    QTest::newRow("the same text") << qsizetype(-1) << qsizetype(-1) << qsizetype(0);
-    QTest::newRow("longer now, bound past the pieces") << qsizetype(-1) << largeText - 7 << past;
-    QTest::newRow("longer now, changed before a bound past the pieces")
-        << past - 10 << largeText - 7 << past;
-    QTest::newRow("longer now, bound among the pieces")
-        << qsizetype(-1) << largeText - 7 << qsizetype(1000);
+    const qsizetype past = TextPreparer::piecesUpTo + 5000;              // before largeText
+    const QString lines = QStringLiteral("ab\r\n") + QString(300, u'c'); // short: split at the end
+    const QString oneLine = QStringLiteral("a\U0001F600");
+    for (const QString &unit : {lines, oneLine}) {
+        const char *kind = unit == lines ? "lines" : "one line";
+        QTest::addRow("%s, same length, changed past the pieces", kind)
+            << unit << past << qsizetype(-1) << qsizetype(0);
+        QTest::addRow("%s, same length, changed among the pieces", kind)
+            << unit << qsizetype(5000) << qsizetype(-1) << qsizetype(0);
+        QTest::addRow("%s, the same text", kind)
+            << unit << qsizetype(-1) << qsizetype(-1) << qsizetype(0);
+        QTest::addRow("%s, longer now, bound past the pieces", kind)
+            << unit << qsizetype(-1) << largeText - 7 << past;
+        QTest::addRow("%s, longer now, changed before a bound past the pieces", kind)
+            << unit << past - 10 << largeText - 7 << past;
+        QTest::addRow("%s, longer now, bound among the pieces", kind)
+            << unit << qsizetype(-1) << largeText - 7 << qsizetype(1000);
+    }
 }
 
 // A text prepared as it is written, the first pieces at once and the rest at
 // the end, is indexed and compared as a text prepared whole.
 void PaneViewTest::largeTextPreparedInPieces()
 {
+    QFETCH(QString, unit);
     QFETCH(qsizetype, changedAt);
     QFETCH(qsizetype, cutTo);
     QFETCH(qsizetype, bound);
-    const QString text =
-        textWithEdges(QStringLiteral("ab\r\n") + QString(1500, u'c'), QStringLiteral("\r\n"), -1);
+    const QString text = textWithEdges(unit, QString(), 0);
     QString before = text;
     if (changedAt >= 0)
         before[changedAt] = u'#';
