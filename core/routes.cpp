@@ -400,23 +400,30 @@ private:
     void append()
     {
         const qsizetype need = m_out.size() + m_part.size();
-        if (need > m_out.capacity())
+        if (need > m_out.capacity()) {
             grow(need);
+        } else if (!m_checked && m_read >= m_inputSize / 8) {
+            // The rate of an eighth of the input promises the rest better
+            // than that of the first piece: grown now, a copy of an eighth,
+            // not near the end, a copy of almost all (58 ms at 100 MB).
+            m_checked = true;
+            if (promised(need) > m_out.capacity())
+                grow(need);
+        }
         m_out.append(m_part);
+    }
+
+    // The rest of the input at the rate so far, and a sixteenth more.
+    qsizetype promised(qsizetype need) const
+    {
+        const double rate = double(need) / double(std::max<qsizetype>(m_read, 1));
+        return need + qsizetype(rate * double(m_inputSize - m_read) * 1.0625);
     }
 
     void grow(qsizetype need)
     {
-        // The rest of the input at the rate so far, and a sixteenth more; a
-        // quarter more while the rate comes from less than an eighth of it.
-        // Room promised too soon costs nothing (pages never written are
-        // never faulted in, and take() gives the rest back), but growing
-        // late copies almost the whole result: 58 ms at 100 MB.
-        const double rate = double(need) / double(std::max<qsizetype>(m_read, 1));
-        const double margin = m_read < m_inputSize / 8 ? 1.25 : 1.0625;
-        const auto promised = need + qsizetype(rate * double(m_inputSize - m_read) * margin);
         QString bigger;
-        bigger.reserve(std::max({need, promised, m_out.capacity() + m_out.capacity() / 2}));
+        bigger.reserve(std::max({need, promised(need), m_out.capacity() + m_out.capacity() / 2}));
         bigger.append(m_out);
         m_warmer.stop();
         m_out = std::move(bigger);
@@ -425,6 +432,7 @@ private:
 
     qsizetype m_inputSize;
     qsizetype m_read = 0;
+    bool m_checked = false; // the promise was looked at again
     QString m_out;
     QString m_part;
     PageWarmer m_warmer; // declared last: stops before m_out goes
