@@ -23,7 +23,11 @@ inline constexpr qsizetype partLength = qsizetype(4) << 20;
 // partLength, at most one per core and at most four.
 inline int partsFor(qsizetype size)
 {
-    const auto cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    if (size < 2 * partLength)
+        return 1;
+    // Asked once: glibc reads the count of cores from a file each time, and
+    // a text written in pieces asks for every piece.
+    static const auto cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
     return int(std::clamp<qsizetype>(size / partLength, 1, std::min<qsizetype>(cores, 4)));
 }
 
