@@ -7,7 +7,9 @@
 //             input painted; paste: to the result painted;
 //   type      seven keys typed (and taken back) in the middle of the input, a
 //             pause of 30 ms between them: from the last key to its result
-//             painted; over = type - conv (the goal: 50 at most);
+//             painted; over = type - the conversion alone of the text typed
+//             (the goal: 50 at most): a key typed into a hex text shifts the
+//             pairs after it, and their decoding is other work;
 //   b-keys / burst  100 keys posted at once: until all are applied, and until
 //             the result is painted;
 //   p-frz / t-frz / b-frz  the longest time the event loop could not serve a
@@ -216,6 +218,7 @@ std::vector<Case> casesOf(qsizetype size, const QStringList &filters)
 struct Figures
 {
     double conversion = 0;
+    double typedConversion = 0;
     double pasteIn = 0;
     double paste = 0;
     double pasteFreeze = 0;
@@ -330,6 +333,7 @@ public:
         f.type = msSince(t);
         f.typeFreeze = m_freeze.stop();
         f.correct = showsConversionOf(c);
+        f.typedConversion = conversionTime(c, 3);
 
         // A burst of keys, all queued before any is handled.
         const qsizetype start = input->textSize();
@@ -470,7 +474,7 @@ void printRow(const QString &name, const Figures &f)
 {
     std::printf("%-34s %8.1f %8.1f %8.1f %6.1f %8.1f %6.1f %6.1f %7.1f %8.1f %6.1f %3s\n",
                 qPrintable(name), f.conversion, f.pasteIn, f.paste, f.pasteFreeze, f.type,
-                f.type - f.conversion, f.typeFreeze, f.burstKeys, f.burst, f.burstFreeze,
+                f.type - f.typedConversion, f.typeFreeze, f.burstKeys, f.burst, f.burstFreeze,
                 f.correct ? "yes" : "NO");
     std::fflush(stdout);
 }
