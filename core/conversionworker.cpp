@@ -19,16 +19,21 @@ namespace {
 // takes the other at once.
 constexpr int threadCount = 2;
 
+// The text with the edit in it, as three texts read one after another.
+std::array<QStringView, 3> editedParts(QStringView text, const PendingEdit &edit)
+{
+    const qsizetype at = edit.at < 0 ? text.size() : edit.at;
+    return {text.first(at), edit.typed, text.sliced(std::min(text.size(), at + edit.removed))};
+}
+
 // Copied on a few cores: at 100 MB the copy alone took 20-30 ms of the time
 // between the last key and its result.
 void applyEdit(QString &text, const PendingEdit &edit)
 {
     if (edit.at < 0)
         return;
-    const QStringView whole(text);
-    const std::array<QStringView, 3> parts = {whole.first(edit.at), edit.typed,
-                                              whole.sliced(edit.at + edit.removed)};
-    QString spliced(whole.size() - edit.removed + edit.typed.size(), Qt::Uninitialized);
+    const std::array<QStringView, 3> parts = editedParts(text, edit);
+    QString spliced(text.size() - edit.removed + edit.typed.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(spliced.data());
     runInParts(spliced.size(),
                [&](int, qsizetype from, qsizetype to) { copyJoined(parts, from, to, out + from); });
@@ -45,12 +50,7 @@ std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &messag
         job.upper = QString();
         job.lower = QString();
         // The text and the edit are read where they are, not spliced into a copy.
-        const PendingEdit &edit = job.edit;
-        const QStringView whole(text);
-        const qsizetype at = edit.at < 0 ? whole.size() : edit.at;
-        const QStringView parts[] = {whole.first(at), edit.typed,
-                                     whole.sliced(std::min(whole.size(), at + edit.removed))};
-        return feedStream(*stream, parts, stop, job.written);
+        return feedStream(*stream, editedParts(text, job.edit), stop, job.written);
     }
     if (job.edit.at >= 0)
         applyEdit(input, job.edit);

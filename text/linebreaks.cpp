@@ -10,9 +10,7 @@ qsizetype findBreak(QStringView text, qsizetype from)
     const qsizetype n = text.size();
 #if VORLIX_SIMD
     for (; from + 8 <= n; from += 8) {
-        const simd::Lanes v = simd::load(p + from);
-        const unsigned hits =
-            simd::byteMask(simd::either(simd::equal(v, u'\r'), simd::equal(v, u'\n')));
+        const unsigned hits = simd::byteMask(breakLanes(simd::load(p + from)));
         if (hits != 0)
             return from + (__builtin_ctz(hits) >> 1);
     }

@@ -17,6 +17,14 @@ qsizetype findBreak(QStringView text, qsizetype from);
 // none. Eight characters at a time, from the end.
 qsizetype findLastOf(const char16_t *p, qsizetype begin, qsizetype end, char16_t c);
 
+#if VORLIX_SIMD
+// Per unit: all ones where it is a CR or an LF.
+inline simd::Lanes breakLanes(simd::Lanes v)
+{
+    return simd::either(simd::equal(v, u'\r'), simd::equal(v, u'\n'));
+}
+#endif
+
 // Calls found(at) for each CR and each LF of `text` from `from` on, in
 // order, while it returns true. Returns whether it went to the text's end.
 // Sixteen characters at a time: a text of short lines is scanned at memory
@@ -26,12 +34,9 @@ template <typename Found> bool forEachBreak(QStringView text, qsizetype from, Fo
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
 #if VORLIX_SIMD
-    const auto breaks = [](simd::Lanes v) {
-        return simd::either(simd::equal(v, u'\r'), simd::equal(v, u'\n'));
-    };
     for (; from + 16 <= n; from += 16) {
         unsigned hits =
-            simd::unitMask(breaks(simd::load(p + from)), breaks(simd::load(p + from + 8)));
+            simd::unitMask(breakLanes(simd::load(p + from)), breakLanes(simd::load(p + from + 8)));
         for (; hits != 0; hits &= hits - 1) {
             if (!found(from + __builtin_ctz(hits)))
                 return false;
