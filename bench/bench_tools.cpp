@@ -155,6 +155,28 @@ void uniqTenMB(benchmark::State &state)
 {
     runTool(state, [](const QString &t) { return uniqText(t); });
 }
+// The whole-text tools as the window and vorlix-cli mostly meet them: the
+// result goes into pages the process never touched (the free ones are handed
+// back before each run), which the kernel must first make ready.
+template <typename Tool> void onFreshPages(benchmark::State &state, Tool tool)
+{
+    const QString &text = wordsText();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::releaseFreeMemory();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(tool(text));
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+void reverseFresh(benchmark::State &state)
+{
+    onFreshPages(state, [](const QString &t) { return reverseText(t, true); });
+}
+void reverseLinesFresh(benchmark::State &state)
+{
+    onFreshPages(state, [](const QString &t) { return revLines(t); });
+}
 void compareWs(benchmark::State &state)
 {
     // Differs in case and whitespace: every step of the verdict runs.
@@ -212,6 +234,8 @@ BENCHMARK(trimKeepLines)->Unit(benchmark::kMillisecond);
 // range(0): the escape option.
 BENCHMARK(reverse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(reverseLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(reverseFresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(reverseLinesFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(linesToTab)->Unit(benchmark::kMillisecond);
 BENCHMARK(uniqTenMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(compareWs)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib> // says whether this is glibc
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace vorlix::bench {
 
@@ -34,6 +39,15 @@ inline bool resetPeakRss()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// Hands the heap's free pages back to the system: the next large buffer is
+// written into pages the kernel must first make ready, as a fresh result is.
+inline void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // `size` characters cycling through `alphabet`, with no line break unless the

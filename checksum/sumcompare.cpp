@@ -3,6 +3,7 @@
 #include "checksum/md5.h"
 #include "text/codepage.h"
 #include "text/linebreaks.h"
+#include "text/pagewarmer.h"
 #include "text/stringkit.h"
 
 #include <QStringView>
@@ -188,6 +189,7 @@ QString chksum(QString sInput, const StopAsked &stop)
     sort.finish();
 
     QString report(size, Qt::Uninitialized);
+    const PageWarmer warmer(report);
     ReportWriter writer(report, length);
     DistinctSort::Reader reader = sort.read(true);
     QStringView line;

@@ -8,6 +8,7 @@
 #include "codecs/reghex.h"
 #include "codecs/urlhex.h"
 #include "text/codepage.h"
+#include "text/pagewarmer.h"
 #include "text/stringkit.h"
 #include "tools/chartools.h"
 #include "tools/compare.h"
@@ -15,13 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <thread>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace vorlix {
 
@@ -302,61 +296,6 @@ namespace {
 // piece writes is still in the cache when it is copied into the result.
 constexpr qsizetype feedPiece = qsizetype(1) << 16;
 
-// Makes the fresh pages of a large result ready on another core while the
-// result is written: faulting them in (the kernel zeroes each) took a third
-// of a conversion whose result is hundreds of megabytes, mapped fresh each
-// time (heaptuning.h). The pages' contents are never touched here, so
-// writing into them meanwhile is sound.
-//
-// A result of tens of megabytes comes from the heap, but in the window,
-// which holds the input, the old output and the new one at once, often from
-// the heap's fresh top: 70-160 ms of faults at 200 MB on the converting
-// thread. Pages already in use cost the helper only a look.
-class PageWarmer
-{
-public:
-    static constexpr size_t warmFrom = size_t(16) << 20; // bytes of capacity
-
-    // From a result's first unwritten character to the end of its capacity.
-    void start(QString &out)
-    {
-        stop();
-#if defined(MADV_POPULATE_WRITE)
-        if (size_t(out.capacity()) * sizeof(QChar) < warmFrom)
-            return;
-        auto *from = reinterpret_cast<char *>(out.data() + out.size());
-        auto *to = reinterpret_cast<char *>(out.data() + out.capacity());
-        m_thread = std::jthread([from, to](const std::stop_token &stop) { warm(from, to, stop); });
-#else
-        Q_UNUSED(out);
-#endif
-    }
-
-    // Waits for it to end early: before the result moves or goes.
-    void stop()
-    {
-        m_thread = {};
-    }
-
-private:
-#if defined(MADV_POPULATE_WRITE)
-    static void warm(char *from, char *to, const std::stop_token &stop)
-    {
-        const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-        char *at = from + (page - std::uintptr_t(from) % page) % page;
-        char *const end = to - std::uintptr_t(to) % page;
-        constexpr std::ptrdiff_t step = std::ptrdiff_t(2) << 20;
-        for (; at < end && !stop.stop_requested(); at += std::min(step, end - at)) {
-            // An older kernel does not know the advice: the writer faults as ever.
-            if (::madvise(at, size_t(std::min(step, end - at)), MADV_POPULATE_WRITE) != 0)
-                return;
-        }
-    }
-#endif
-
-    std::jthread m_thread;
-};
-
 // Builds a stream's result a piece at a time. Grown by realloc, a result of
 // tens of megabytes would be copied with the heap's lock held, and with one
 // heap (heaptuning.h) the window's thread, which allocates on every event,
@@ -427,7 +366,7 @@ private:
         bigger.append(m_out);
         m_warmer.stop();
         m_out = std::move(bigger);
-        m_warmer.start(m_out);
+        m_warmer.start(m_out, m_out.size());
     }
 
     qsizetype m_inputSize;

@@ -1,4 +1,5 @@
 #include "text/linebreaks.h"
+#include "text/pagewarmer.h"
 #include "text/stringkit.h"
 
 #include "testutil.h"
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void distinctSort_data();
     void distinctSort();
     void breaksAtLaneEdges();
+    void warmedTextKeepsItsContents_data();
+    void warmedTextKeepsItsContents();
     void greater_data();
     void greater();
     void hexDigits_data();
@@ -634,6 +637,41 @@ void StringKitTest::trimSpaces()
     QFETCH(QString, text);
     QFETCH(QString, trimmed);
     QCOMPARE(trimSpaces32(text), trimmed);
+}
+
+void StringKitTest::warmedTextKeepsItsContents_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qsizetype>("from");
+    const qsizetype large = qsizetype(PageWarmer::warmFrom); // characters: twice the bytes
+    QTest::newRow("all of it") << large << qsizetype(0);
+    QTest::newRow("from an odd character") << large + 1001 << qsizetype(4097);
+    QTest::newRow("the second half only") << 2 * large << large;
+}
+
+// The helpers make pages ready while the text is written: whatever was
+// written before, meanwhile and after must stand, and nothing past the room.
+void StringKitTest::warmedTextKeepsItsContents()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, from);
+    const auto at = [](qsizetype i) { return char16_t(u'a' + i % 23); };
+    QString text(size, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < from; ++i)
+        o[i] = at(i);
+    {
+        PageWarmer warmer;
+        warmer.start(text, from);
+        for (qsizetype i = size - 1; i >= from; --i) // against the helpers' way
+            o[i] = at(i);
+    }
+    qsizetype wrong = -1;
+    for (qsizetype i = 0; i < size && wrong < 0; ++i) {
+        if (o[i] != at(i))
+            wrong = i;
+    }
+    QCOMPARE(wrong, qsizetype(-1));
 }
 
 QTEST_APPLESS_MAIN(StringKitTest)

@@ -1,6 +1,7 @@
 #include "tools/chartools.h"
 
 #include "text/codepage.h"
+#include "text/pagewarmer.h"
 #include "text/piecestate.h"
 #include "text/simd.h"
 #include "text/stringkit.h"
@@ -342,6 +343,7 @@ bool reverseDroppingCr(const char16_t *p, qsizetype n, QString &out, StopPacer &
     // Each step stores two characters and keeps 0 (CR), 1 or 2 (LF CR) of
     // them; the spare two slots take the stores never kept.
     out = QString(outSize + 2, Qt::Uninitialized);
+    const PageWarmer warmer(out);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
     const bool whole = inStoppableBlocks(n, pace, [&](qsizetype begin, qsizetype end) {
@@ -370,6 +372,7 @@ QString reverseText(const QString &text, bool escapeFlag, const StopAsked &stop)
     bool whole = false;
     if (escapeFlag || onlyCrLfBreaks(p, n)) {
         out = QString(n, Qt::Uninitialized);
+        const PageWarmer warmer(out);
         char16_t *o = reinterpret_cast<char16_t *>(out.data());
         whole = escapeFlag ? reverseAsIs(p, n, o, pace) : reverseTradingBreaks(p, n, o, pace);
     } else {

@@ -1,6 +1,7 @@
 #include "tools/linetools.h"
 
 #include "text/linebreaks.h"
+#include "text/pagewarmer.h"
 #include "text/piecestate.h"
 #include "text/stringkit.h"
 #include "tools/textscan.h"
@@ -38,6 +39,7 @@ QString uniqText(const QString &sIn, const StopAsked &stop)
     // Room for every text the batches kept; a line repeated across batches
     // is written once, so the tail may go unused.
     QString out(sort.storedUnits() + 2 * sort.storedTexts(), Qt::Uninitialized);
+    PageWarmer warmer(out);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
     DistinctSort::Reader reader = sort.read(false);
@@ -51,6 +53,7 @@ QString uniqText(const QString &sIn, const StopAsked &stop)
         o[w++] = u'\r';
         o[w++] = u'\n';
     }
+    warmer.stop(); // before the text may move
     out.truncate(w);
     if (w < out.capacity() / 2)
         out.squeeze();
@@ -81,6 +84,7 @@ QString revLines(const QString &sIn, const StopAsked &stop)
     const qsizetype lfs = scan::countOf(p + begin, end - begin, u'\n');
     const qsizetype outSize = length + lfs + 2;
     QString out(outSize, Qt::Uninitialized);
+    const PageWarmer warmer(out);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
     StopPacer pace(stop);
