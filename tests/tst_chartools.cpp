@@ -106,6 +106,7 @@ private Q_SLOTS:
     void reverse_data();
     void reverse();
     void reverseMatchesCodePointOrder();
+    void reversePairsAtEveryPosition();
     void reverseEncodeDirection_data();
     void reverseEncodeDirection();
     void reverseThroughWindow();
@@ -283,6 +284,27 @@ void CharToolsTest::reverseMatchesCodePointOrder()
             QVERIFY(r.isValidUtf16());
         }
         QCOMPARE(visible(reverseText(reverseText(s, true), true)), visible(s));
+    }
+}
+
+// Long runs without a surrogate are passed over in blocks: a pair (or two
+// side by side) at any position of a text, block edges included, comes out
+// whole and in order.
+void CharToolsTest::reversePairsAtEveryPosition()
+{
+    const QString grin = QStringLiteral("\U0001F600");
+    for (const qsizetype size : {qsizetype(70), qsizetype(200)}) {
+        for (qsizetype at = 0; at + 4 <= size; ++at) {
+            for (const int pairs : {1, 2}) {
+                QString s(size, u'a');
+                for (int k = 0; k < pairs; ++k)
+                    s.replace(at + 2 * k, 2, grin);
+                const QString r = reverseText(s, true);
+                if (r != reverseReference(s, true))
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 pair(s) at %2 of %3").arg(pairs).arg(at).arg(size)));
+            }
+        }
     }
 }
 

@@ -201,10 +201,24 @@ qsizetype wordStarts(const char16_t *p, qsizetype n, bool afterGap)
 // overlap.)
 void rejoinPairs(char16_t *o, qsizetype n)
 {
-    for (qsizetype k = 0; k + 1 < n; ++k) {
-        if (QChar::isLowSurrogate(o[k]) && QChar::isHighSurrogate(o[k + 1])) {
-            std::swap(o[k], o[k + 1]);
-            ++k;
+    // Blocks without a surrogate are passed over whole: testing a block
+    // vectorises, the walk through one does not (100 ms of a 100 MB reversal).
+    constexpr qsizetype block = 64;
+    qsizetype k = 0;
+    while (k + 1 < n) {
+        const qsizetype end = std::min(n, k + block);
+        if (!hasSurrogate(o + k, end - k)) {
+            k = end;
+            continue;
+        }
+        // A pair may start at the block's last character: k then ends one past.
+        while (k < end && k + 1 < n) {
+            if (QChar::isLowSurrogate(o[k]) && QChar::isHighSurrogate(o[k + 1])) {
+                std::swap(o[k], o[k + 1]);
+                k += 2;
+            } else {
+                ++k;
+            }
         }
     }
 }
