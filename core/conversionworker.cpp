@@ -27,17 +27,23 @@ std::array<QStringView, 3> editedParts(QStringView text, const PendingEdit &edit
 }
 
 // Copied on a few cores: at 100 MB the copy alone took 20-30 ms of the time
-// between the last key and its result.
-void applyEdit(QString &text, const PendingEdit &edit)
+// between the last key and its result. A stop is looked at between blocks:
+// a run superseded meanwhile held a thread the newest job waited for, and
+// its copy took the memory's bandwidth from it. False when stopped.
+bool applyEdit(QString &text, const PendingEdit &edit, const std::stop_token &stop)
 {
-    if (edit.at < 0)
-        return;
     const std::array<QStringView, 3> parts = editedParts(text, edit);
     QString spliced(text.size() - edit.removed + edit.typed.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(spliced.data());
-    runInParts(spliced.size(),
-               [&](int, qsizetype from, qsizetype to) { copyJoined(parts, from, to, out + from); });
+    constexpr qsizetype block = qsizetype(1) << 20;
+    runInParts(spliced.size(), [&](int, qsizetype from, qsizetype to) {
+        for (qsizetype at = from; at < to && !stop.stop_requested(); at += block)
+            copyJoined(parts, at, std::min(to, at + block), out + at);
+    });
+    if (stop.stop_requested())
+        return false;
     text = std::move(spliced);
+    return true;
 }
 
 std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &message,
@@ -52,8 +58,8 @@ std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &messag
         // The text and the edit are read where they are, not spliced into a copy.
         return feedStream(*stream, editedParts(text, job.edit), stop, job.written);
     }
-    if (job.edit.at >= 0)
-        applyEdit(input, job.edit);
+    if (job.edit.at >= 0 && !applyEdit(input, job.edit, stop))
+        return std::nullopt;
     return runRoute(*job.route, job.direction, std::move(job.upper), std::move(job.lower),
                     job.escape, message, stop);
 }
