@@ -7,9 +7,10 @@
 //             input painted; paste: to the result painted;
 //   type      seven keys typed (and taken back) in the middle of the input, a
 //             pause of 30 ms between them: from the last key to its result
-//             painted; over = type - the conversion alone of the text typed
-//             (the goal: 50 at most): a key typed into a hex text shifts the
-//             pairs after it, and their decoding is other work;
+//             painted, the median of three such rounds; over = type - the
+//             conversion alone of the text typed (the goal: 50 at most): a
+//             key typed into a hex text shifts the pairs after it, and their
+//             decoding is other work;
 //   b-keys / burst  100 keys posted at once: until all are applied, and until
 //             the result is painted;
 //   p-frz / t-frz / b-frz  the longest time the event loop could not serve a
@@ -51,6 +52,7 @@ namespace {
 
 constexpr int pauseMs = 30; // between keystrokes, as a person types
 constexpr int burstKeys = 100;
+constexpr int typingRounds = 3;
 
 double msSince(const QElapsedTimer &t)
 {
@@ -311,27 +313,33 @@ public:
 
         // Typing in the middle: a character, then Backspace, and so on, with
         // a pause between keys; the result of the last one is what counts.
+        // Several rounds: one slow run of a conversion that takes hundreds of
+        // milliseconds would stand against the median of three alone.
         QTextCursor cursor = editor->textCursor();
         cursor.setPosition(editor->displayPosition(text.size() / 2));
         editor->setTextCursor(cursor);
         editor->ensureCursorVisible();
-        settle();
-        m_freeze.start();
-        const qsizetype before = input->textSize();
-        for (int i = 0; i < keystrokes; ++i) {
-            if (i % 2 == 0)
-                postKey(editor, Qt::Key_unknown, Qt::NoModifier, QString(c.typed));
-            else
-                postKey(editor, Qt::Key_Backspace, Qt::NoModifier);
-            if (i + 1 < keystrokes)
-                spinFor(pauseMs);
+        std::vector<double> rounds;
+        for (int round = 0; round < typingRounds; ++round) {
+            settle();
+            m_freeze.start();
+            const qsizetype before = input->textSize();
+            for (int i = 0; i < keystrokes; ++i) {
+                if (i % 2 == 0)
+                    postKey(editor, Qt::Key_unknown, Qt::NoModifier, QString(c.typed));
+                else
+                    postKey(editor, Qt::Key_Backspace, Qt::NoModifier);
+                if (i + 1 < keystrokes)
+                    spinFor(pauseMs);
+            }
+            t.restart();
+            const qsizetype typed = before + (keystrokes % 2);
+            spinUntil([&] { return input->textSize() == typed; });
+            showResult();
+            rounds.push_back(msSince(t));
+            f.typeFreeze = std::max(f.typeFreeze, m_freeze.stop());
         }
-        t.restart();
-        const qsizetype typed = before + (keystrokes % 2);
-        spinUntil([&] { return input->textSize() == typed; });
-        showResult();
-        f.type = msSince(t);
-        f.typeFreeze = m_freeze.stop();
+        f.type = median(rounds);
         f.correct = showsConversionOf(c);
         f.typedConversion = conversionTime(c, 3);
 
