@@ -64,6 +64,14 @@ std::optional<RouteResult> convert(ConversionJob &job, const MessageSink &messag
                     job.escape, message, stop);
 }
 
+// An outcome's texts go, the large ones a few megabytes at a time
+// (releaseInSteps).
+void release(ConversionOutcome &outcome)
+{
+    releaseInSteps(outcome.result.text);
+    outcome = {};
+}
+
 } // namespace
 
 ConversionOutcome runConversion(ConversionJob job, const std::stop_token &stop)
@@ -228,6 +236,8 @@ void ConversionWorker::runJobs(const std::stop_token &quit)
             std::vector<ConversionOutcome> trash;
             trash.swap(m_trash);
             lock.unlock();
+            for (ConversionOutcome &outcome : trash)
+                release(outcome);
             trash.clear();
             lock.lock();
             continue;
@@ -257,7 +267,7 @@ void ConversionWorker::runJobs(const std::stop_token &quit)
         if (delivery)
             QCoreApplication::postEvent(this, delivery);
         // A superseded outcome's texts go here, away from the window's thread.
-        outcome = {};
+        release(outcome);
         lock.lock();
     }
 }

@@ -4,6 +4,8 @@
 // of tens of megabytes would come from fresh pages each time: faulting them in
 // costs more than the conversion. Keep freed memory in the heap for reuse.
 
+#include "text/pagewarmer.h" // largeResult
+
 #include <cstddef>
 #include <cstdlib> // says whether this is glibc
 #include <limits>
@@ -13,9 +15,6 @@
 #endif
 
 namespace vorlix {
-
-// Below this size a buffer comes from the heap and goes back to it when freed.
-inline constexpr std::size_t largeResult = std::size_t(256) << 20;
 
 inline void keepFreedMemoryForReuse()
 {

@@ -7,6 +7,7 @@
 #include "codecs/htmlentities.h"
 #include "codecs/reghex.h"
 #include "codecs/urlhex.h"
+#include "core/heaptuning.h"
 #include "text/codepage.h"
 #include "text/pagewarmer.h"
 #include "text/stringkit.h"
@@ -308,6 +309,14 @@ public:
     explicit ResultWriter(qsizetype inputSize)
         : m_inputSize(inputSize)
     {}
+    ResultWriter(const ResultWriter &) = delete;
+    ResultWriter &operator=(const ResultWriter &) = delete;
+    // A stopped run's result goes without holding up the window (releaseInSteps).
+    ~ResultWriter()
+    {
+        m_warmer.stop();
+        releaseInSteps(m_out);
+    }
 
     void feed(PieceStream &stream, QStringView piece)
     {
@@ -365,6 +374,7 @@ private:
         bigger.reserve(std::max({need, promised(need), m_out.capacity() + m_out.capacity() / 2}));
         bigger.append(m_out);
         m_warmer.stop();
+        releaseInSteps(m_out);
         m_out = std::move(bigger);
         m_warmer.start(m_out, m_out.size());
     }

@@ -11,6 +11,7 @@
 // starts a new block. Either separator is one display position.
 
 #include "text/linebreaks.h"
+#include "text/pagewarmer.h"
 #include "text/parallel.h"
 
 #include <QString>
@@ -125,6 +126,14 @@ struct PreparedText
     QString before;
     qsizetype sharedPrefix = 0;
     qsizetype bound = 0;
+
+    PreparedText() = default;
+    PreparedText(const PreparedText &) = default;
+    PreparedText(PreparedText &&) = default;
+    PreparedText &operator=(const PreparedText &) = default;
+    PreparedText &operator=(PreparedText &&) = default;
+    // A stale one may hold the last reference to a large old output.
+    ~PreparedText() { releaseInSteps(before); }
 };
 
 // Makes a PreparedText of a text while it is being written: each look at

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void breaksAtLaneEdges();
     void warmedTextKeepsItsContents_data();
     void warmedTextKeepsItsContents();
+    void releasedTextSparesOtherOwners();
     void greater_data();
     void greater();
     void hexDigits_data();
@@ -672,6 +673,21 @@ void StringKitTest::warmedTextKeepsItsContents()
             wrong = i;
     }
     QCOMPARE(wrong, qsizetype(-1));
+}
+
+// A large text handed back while another owner still holds it must leave
+// that owner's text whole: only the last owner gives pages back.
+void StringKitTest::releasedTextSparesOtherOwners()
+{
+    const auto size = qsizetype(largeResult / sizeof(QChar));
+    QString kept(size, u'k');
+    QString shared = kept;
+    releaseInSteps(shared);
+    QVERIFY(shared.isEmpty());
+    QCOMPARE(kept.size(), size);
+    QCOMPARE(kept.count(u'k'), size);
+    releaseInSteps(kept); // the last owner
+    QVERIFY(kept.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(StringKitTest)

@@ -32,6 +32,24 @@ void warm(char *from, char *to, const std::stop_token &stop)
 
 } // namespace
 
+void releaseInSteps(QString &text)
+{
+#if defined(__linux__)
+    if (text.isDetached() && std::size_t(text.capacity()) * sizeof(QChar) >= largeResult) {
+        const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        // Never written through: data() might copy the text first.
+        char *const begin = reinterpret_cast<char *>(const_cast<QChar *>(text.constData()));
+        char *at = begin + (page - std::uintptr_t(begin) % page) % page;
+        char *end = begin + std::size_t(text.capacity()) * sizeof(QChar);
+        end -= std::uintptr_t(end) % page;
+        constexpr std::ptrdiff_t step = std::ptrdiff_t(8) << 20;
+        for (; at < end; at += std::min(step, end - at))
+            ::madvise(at, std::size_t(std::min(step, end - at)), MADV_DONTNEED);
+    }
+#endif
+    text = QString();
+}
+
 void PageWarmer::start(QString &text, qsizetype from)
 {
     stop();

@@ -18,6 +18,18 @@
 
 namespace vorlix {
 
+// Below this size a buffer comes from the heap and goes back to it when
+// freed; from it, it has a mapping of its own (core/heaptuning.h).
+inline constexpr std::size_t largeResult = std::size_t(256) << 20;
+
+// Freeing a text of its own mapping unmaps it: the kernel then frees every
+// page with the process's memory map locked, and the window's thread, which
+// faults a page in or maps memory on any event, waited as long (150-180 ms
+// for a stale result of 1.2 GB freed on the worker). Its pages go back a few
+// megabytes at a time first, which leaves the unmapping nothing to free. The
+// text is left empty; only its last owner hands pages back.
+void releaseInSteps(QString &text);
+
 class PageWarmer
 {
 public:
