@@ -15,18 +15,28 @@ namespace vorlix {
 
 namespace {
 
-#if defined(MADV_POPULATE_WRITE)
-void warm(char *from, char *to, const std::stop_token &stop)
+#if defined(__linux__)
+// Gives `advice` for the whole pages of [from, to), `step` bytes at a time,
+// while goOn() holds and the kernel takes it.
+template <typename GoOn>
+void adviseInSteps(char *from, char *to, std::ptrdiff_t step, int advice, GoOn goOn)
 {
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     char *at = from + (page - std::uintptr_t(from) % page) % page;
     char *const end = to - std::uintptr_t(to) % page;
-    constexpr std::ptrdiff_t step = std::ptrdiff_t(2) << 20;
-    for (; at < end && !stop.stop_requested(); at += std::min(step, end - at)) {
-        // An older kernel does not know the advice: the writer faults as ever.
-        if (::madvise(at, std::size_t(std::min(step, end - at)), MADV_POPULATE_WRITE) != 0)
+    for (; at < end && goOn(); at += std::min(step, end - at)) {
+        if (::madvise(at, std::size_t(std::min(step, end - at)), advice) != 0)
             return;
     }
+}
+#endif
+
+#if defined(MADV_POPULATE_WRITE)
+// An older kernel does not know the advice: the writer faults as ever.
+void warm(char *from, char *to, const std::stop_token &stop)
+{
+    adviseInSteps(from, to, std::ptrdiff_t(2) << 20, MADV_POPULATE_WRITE,
+                  [&stop] { return !stop.stop_requested(); });
 }
 #endif
 
@@ -35,16 +45,12 @@ void warm(char *from, char *to, const std::stop_token &stop)
 void releaseInSteps(QString &text)
 {
 #if defined(__linux__)
-    if (text.isDetached() && std::size_t(text.capacity()) * sizeof(QChar) >= largeResult) {
-        const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = std::size_t(text.capacity()) * sizeof(QChar);
+    if (text.isDetached() && bytes >= largeResult) {
         // Never written through: data() might copy the text first.
         char *const begin = reinterpret_cast<char *>(const_cast<QChar *>(text.constData()));
-        char *at = begin + (page - std::uintptr_t(begin) % page) % page;
-        char *end = begin + std::size_t(text.capacity()) * sizeof(QChar);
-        end -= std::uintptr_t(end) % page;
-        constexpr std::ptrdiff_t step = std::ptrdiff_t(8) << 20;
-        for (; at < end; at += std::min(step, end - at))
-            ::madvise(at, std::size_t(std::min(step, end - at)), MADV_DONTNEED);
+        adviseInSteps(begin, begin + bytes, std::ptrdiff_t(8) << 20, MADV_DONTNEED,
+                      [] { return true; });
     }
 #endif
     text = QString();
