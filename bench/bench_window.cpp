@@ -7,10 +7,12 @@
 //             input painted; paste: to the result painted;
 //   type      seven keys typed (and taken back) in the middle of the input, a
 //             pause of 30 ms between them: from the last key to its result
-//             painted, the median of three such rounds; over = type - the
-//             conversion alone of the text typed (the goal: 50 at most): a
-//             key typed into a hex text shifts the pairs after it, and their
-//             decoding is other work;
+//             painted, the median of three such rounds; over = the median of
+//             each round's time less the conversion alone of the text it
+//             typed, timed right after it (the goal: 50 at most), so a spell
+//             of load on a shared machine falls on both: a key typed into a
+//             hex text shifts the pairs after it, and their decoding is other
+//             work;
 //   b-keys / burst  100 keys posted at once: until all are applied, and until
 //             the result is painted;
 //   p-frz / t-frz / b-frz  the longest time the event loop could not serve a
@@ -220,11 +222,11 @@ std::vector<Case> casesOf(qsizetype size, const QStringList &filters)
 struct Figures
 {
     double conversion = 0;
-    double typedConversion = 0;
     double pasteIn = 0;
     double paste = 0;
     double pasteFreeze = 0;
     double type = 0;
+    double over = 0;
     double typeFreeze = 0;
     double burstKeys = 0;
     double burst = 0;
@@ -320,6 +322,7 @@ public:
         editor->setTextCursor(cursor);
         editor->ensureCursorVisible();
         std::vector<double> rounds;
+        std::vector<double> overs;
         for (int round = 0; round < typingRounds; ++round) {
             settle();
             m_freeze.start();
@@ -338,10 +341,11 @@ public:
             showResult();
             rounds.push_back(msSince(t));
             f.typeFreeze = std::max(f.typeFreeze, m_freeze.stop());
+            overs.push_back(rounds.back() - conversionTime(c, 1));
         }
         f.type = median(rounds);
+        f.over = median(overs);
         f.correct = showsConversionOf(c);
-        f.typedConversion = conversionTime(c, 3);
 
         // A burst of keys, all queued before any is handled.
         const qsizetype start = input->textSize();
@@ -481,9 +485,8 @@ void printHeader()
 void printRow(const QString &name, const Figures &f)
 {
     std::printf("%-34s %8.1f %8.1f %8.1f %6.1f %8.1f %6.1f %6.1f %7.1f %8.1f %6.1f %3s\n",
-                qPrintable(name), f.conversion, f.pasteIn, f.paste, f.pasteFreeze, f.type,
-                f.type - f.typedConversion, f.typeFreeze, f.burstKeys, f.burst, f.burstFreeze,
-                f.correct ? "yes" : "NO");
+                qPrintable(name), f.conversion, f.pasteIn, f.paste, f.pasteFreeze, f.type, f.over,
+                f.typeFreeze, f.burstKeys, f.burst, f.burstFreeze, f.correct ? "yes" : "NO");
     std::fflush(stdout);
 }
 

@@ -4,6 +4,7 @@
 #include "text/codepage.h"
 #include "text/linebreaks.h"
 #include "text/pagewarmer.h"
+#include "text/parallel.h"
 #include "text/stringkit.h"
 
 #include <QStringView>
@@ -60,20 +61,17 @@ int linesUpToTwo(QStringView text, QStringView &first)
     return lines;
 }
 
-// Writes the report of the working lines, given in descending order, into a
-// text of exactly its size: "DIFF:" and the lines alone with their key go
-// forwards from the start, the groups backwards from the end; the two parts
-// meet at "OK:".
+// Writes the report's lines for working lines given in descending order into
+// room of exactly their size: the lines alone with their key go forwards from
+// the start, the groups backwards from the end, until the two meet.
 class ReportWriter
 {
 public:
-    ReportWriter(QString &report, qsizetype length)
+    ReportWriter(char16_t *begin, char16_t *end, qsizetype length)
         : m_length(length)
-        , m_front(reinterpret_cast<char16_t *>(report.data()))
-        , m_back(m_front + report.size())
-    {
-        put(m_front, u"DIFF:\r\n");
-    }
+        , m_front(begin)
+        , m_back(end)
+    {}
 
     // The next working line down and how often it occurs.
     void add(QStringView line, qsizetype count)
@@ -92,13 +90,12 @@ public:
         m_pendingCount = count;
     }
 
-    // Whether the two parts met, as they do when the size was right.
-    bool finish()
+    // Ends the lines: how many units went forwards and how many backwards.
+    std::pair<qsizetype, qsizetype> finish(const char16_t *begin, const char16_t *end)
     {
         if (!m_pending.isNull())
             endKey();
-        put(m_front, u"\r\nOK:\r\n");
-        return m_front == m_back;
+        return {m_front - begin, end - m_back};
     }
 
 private:
@@ -134,6 +131,86 @@ private:
     QStringView m_pending;
     qsizetype m_pendingCount = 0;
 };
+
+// What one part of the order wrote: the units of its lines alone, at the
+// front of its room, and of its groups, at the back; -1 when stopped.
+struct ReportPart
+{
+    qsizetype alone = -1;
+    qsizetype groups = -1;
+};
+
+ReportPart writeReport(DistinctSort::Reader &reader, char16_t *begin, char16_t *end,
+                       qsizetype length, const StopAsked &stop)
+{
+    StopPacer pace(stop);
+    ReportWriter writer(begin, end, length);
+    QStringView line;
+    qsizetype count = 0;
+    while (reader.next(line, count)) {
+        if (pace.passed((line.size() + 2) * count))
+            return {};
+        writer.add(line, count);
+    }
+    const auto [alone, groups] = writer.finish(begin, end);
+    return {alone, groups};
+}
+
+// "DIFF:", the lines alone (descending), "OK:", the groups (ascending), in a
+// text of exactly `size`. The order is written in parts side by side, split
+// by key: the first part in place, its lines alone at the front and its
+// groups at the very end; each other part into room of its own, then copied
+// in between, after the parts before it.
+QString report(const DistinctSort &sort, qsizetype size, qsizetype length, const StopAsked &stop)
+{
+    const QStringView diff = u"DIFF:\r\n";
+    const QStringView ok = u"\r\nOK:\r\n";
+    std::vector<DistinctSort::Reader> readers = sort.readInParts(partsFor(size), true, length);
+    const size_t parts = readers.size();
+    std::vector<qsizetype> start(parts + 1, 0); // of the rooms of the parts past the first
+    for (size_t k = 1; k < parts; ++k)
+        start[k + 1] = start[k] + readers[k].room(2);
+    QString report(size, Qt::Uninitialized);
+    QString room(start.back(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(report.data());
+    char16_t *own = reinterpret_cast<char16_t *>(room.data());
+    std::vector<ReportPart> written(parts);
+    {
+        const PageWarmer warmReport(report);
+        const PageWarmer warmRoom(room);
+        runTogether(int(parts), [&](int k) {
+            const auto i = size_t(k);
+            written[i] =
+                i == 0 ? writeReport(readers[i], out + diff.size(), out + size, length, stop)
+                       : writeReport(readers[i], own + start[i], own + start[i + 1], length, stop);
+        });
+    }
+    if (std::any_of(written.begin(), written.end(),
+                    [](const ReportPart &w) { return w.alone < 0; }))
+        return {};
+    qsizetype front = diff.size() + written[0].alone;
+    qsizetype back = size - written[0].groups;
+    std::vector<std::pair<qsizetype, qsizetype>> at(parts); // where a part's two go
+    for (size_t k = 1; k < parts; ++k) {
+        back -= written[k].groups;
+        at[k] = {front, back};
+        front += written[k].alone;
+    }
+    Q_ASSERT(front + ok.size() == back);
+    runTogether(int(parts) - 1, [&](int k) {
+        const auto i = size_t(k) + 1;
+        char16_t *from = own + start[i];
+        std::copy(from, from + written[i].alone, out + at[i].first);
+        Q_ASSERT(written[i].alone + written[i].groups == start[i + 1] - start[i]);
+        std::copy(from + written[i].alone, own + start[i + 1], out + at[i].second);
+    });
+    char16_t *o = out;
+    put(o, diff);
+    o = out + front;
+    put(o, ok);
+    releaseInSteps(room);
+    return report;
+}
 
 } // namespace
 
@@ -187,21 +264,7 @@ QString chksum(QString sInput, const StopAsked &stop)
     if (!whole)
         return {};
     sort.finish();
-
-    QString report(size, Qt::Uninitialized);
-    const PageWarmer warmer(report);
-    ReportWriter writer(report, length);
-    DistinctSort::Reader reader = sort.read(true);
-    QStringView line;
-    qsizetype count = 0;
-    while (reader.next(line, count)) {
-        if (pace.passed((line.size() + 2) * count))
-            return {};
-        writer.add(line, count);
-    }
-    [[maybe_unused]] const bool met = writer.finish();
-    Q_ASSERT(met);
-    return report;
+    return report(sort, size, length, stop);
 }
 
 QString sumLine(const QString &digest, const QString &path)

@@ -231,6 +231,9 @@ void LineToolsTest::uniqShapes_data()
     QTest::newRow("300,000 short lines: batches sorted apart and merged")
         << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789") << 1 << 8 << QString() << 100000
         << 300000;
+    QTest::newRow("12 M units, repeats across batches: written in parts")
+        << QStringLiteral("abcdefghijklmnopqrstuvwxyz") << 50 << 70 << QString() << 150000
+        << 200000;
     QTest::newRow("one line 300,000 times")
         << QStringLiteral("ab") << 1 << 1 << QString() << 1 << 300000;
     QTest::newRow("wide units: U+FFFF, surrogate halves, accents")

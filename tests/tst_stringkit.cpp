@@ -461,22 +461,49 @@ void StringKitTest::distinctSort()
             expected.append({t, 1});
     }
 
+    DistinctSort sort(true, batch > 0 ? batch : qsizetype(1) << 17);
+    for (const QStringView v : views)
+        sort.add(v);
+    sort.finish();
+    QVERIFY(sort.storedTexts() >= expected.size());
+    qsizetype room = 0;
+    for (const auto &[t, times] : expected)
+        room += (t.size() + 2) * times;
+
+    // Read whole, and in parts one after another; the parts cut between
+    // texts, or between keys of their first two units.
     for (const bool descending : {false, true}) {
-        DistinctSort sort(true, batch > 0 ? batch : qsizetype(1) << 17);
-        for (const QStringView v : views)
-            sort.add(v);
-        sort.finish();
-        QVERIFY(sort.storedTexts() >= expected.size());
-        DistinctSort::Reader reader = sort.read(descending);
-        QStringView text;
-        qsizetype n = 0;
-        for (qsizetype k = 0; k < expected.size(); ++k) {
-            const auto &[want, times] = expected.at(descending ? expected.size() - 1 - k : k);
-            QVERIFY2(reader.next(text, n), qPrintable(QStringLiteral("ends at %1").arg(k)));
-            if (text != want || n != times)
-                QFAIL(qPrintable(QStringLiteral("differs at %1 (%2)").arg(k).arg(descending)));
+        for (const auto &[parts, keyLength] : {std::pair{1, -1}, {2, -1}, {3, -1}, {7, 2}}) {
+            std::vector<DistinctSort::Reader> readers =
+                parts == 1 ? std::vector<DistinctSort::Reader>{}
+                           : sort.readInParts(parts, descending, keyLength);
+            if (parts == 1)
+                readers.push_back(sort.read(descending));
+            const QString row = QStringLiteral("(%1, %2 parts)").arg(descending).arg(parts);
+            qsizetype k = 0;
+            qsizetype roomOfParts = 0;
+            QString lastKey;
+            for (DistinctSort::Reader &reader : readers) {
+                roomOfParts += reader.room(2);
+                QStringView text;
+                qsizetype n = 0;
+                for (bool first = true; reader.next(text, n); first = false, ++k) {
+                    QVERIFY2(k < expected.size(),
+                             qPrintable(QStringLiteral("too many %1").arg(row)));
+                    const auto &[want, times] =
+                        expected.at(descending ? expected.size() - 1 - k : k);
+                    if (text != want || n != times)
+                        QFAIL(qPrintable(QStringLiteral("differs at %1 %2").arg(k).arg(row)));
+                    const QString key = text.left(keyLength).toString();
+                    if (first && keyLength > 0 && k > 0 && key == lastKey)
+                        QFAIL(qPrintable(
+                            QStringLiteral("a key in two parts at %1 %2").arg(k).arg(row)));
+                    lastKey = key;
+                }
+            }
+            QCOMPARE(k, expected.size());
+            QCOMPARE(roomOfParts, room);
         }
-        QVERIFY(!reader.next(text, n));
     }
 }
 

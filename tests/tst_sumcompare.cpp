@@ -210,6 +210,11 @@ void SumCompareTest::largeListsByKeys_data()
         << hex << 32 << 32 << 2000 << 300000 << 3 << path << 1;
     QTest::newRow("one key of 1 over 300,000 lines")
         << hex << 32 << 1 << 1000 << 300000 << 0 << path << 100;
+    // Past 8 M units the report is written in parts side by side.
+    QTest::newRow("keys of 2 over 10 M units: groups cut by no part")
+        << hex << 32 << 2 << 100000 << 150000 << 0 << path << 1000000;
+    QTest::newRow("20 M units in four parts: twins, singles, equal lines")
+        << hex << 32 << 32 << 200000 << 300000 << 3 << path << 50;
     QTest::newRow("equal lines with long names in common")
         << hex << 32 << 32 << 20000 << 70000 << 5 << QStringLiteral(" md5:") + QString(300, u'n')
         << 3;

@@ -31,19 +31,19 @@ inline int partsFor(qsizetype size)
     return int(std::clamp<qsizetype>(size / partLength, 1, std::min<qsizetype>(cores, 4)));
 }
 
-// Runs work(part, from, to) for the partsFor(size) consecutive parts of
-// [0, size), the first on the calling thread, the others on threads of their
-// own, and returns when all have ended. A failure of any part is thrown here,
-// after all have ended (the first, when several fail).
-template <typename Work> void runInParts(qsizetype size, Work work)
+// Runs task(k) for k in [0, count), the first on the calling thread, the
+// others on threads of their own, and returns when all have ended. A failure
+// of any task is thrown here, after all have ended (the first, when several
+// fail).
+template <typename Task> void runTogether(int count, Task task)
 {
-    const int parts = partsFor(size);
-    const auto from = [&](int part) { return size * part / parts; };
+    if (count < 1)
+        return;
     std::exception_ptr failure;
     std::mutex failureLock;
     const auto run = [&](int part) {
         try {
-            work(part, from(part), from(part + 1));
+            task(part);
         } catch (...) {
             const std::lock_guard lock(failureLock);
             if (!failure)
@@ -52,8 +52,8 @@ template <typename Work> void runInParts(qsizetype size, Work work)
     };
     {
         std::vector<std::jthread> others;
-        others.reserve(size_t(parts - 1));
-        for (int part = 1; part < parts; ++part) {
+        others.reserve(size_t(std::max(0, count - 1)));
+        for (int part = 1; part < count; ++part) {
             try {
                 others.emplace_back(run, part);
             } catch (const std::system_error &) {
@@ -64,6 +64,15 @@ template <typename Work> void runInParts(qsizetype size, Work work)
     } // joins them
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// Runs work(part, from, to) for the partsFor(size) consecutive parts of
+// [0, size) together, as runTogether runs its tasks.
+template <typename Work> void runInParts(qsizetype size, Work work)
+{
+    const int parts = partsFor(size);
+    runTogether(parts,
+                [&](int part) { work(part, size * part / parts, size * (part + 1) / parts); });
 }
 
 // Copies characters [from, to) of the texts `parts` written one after

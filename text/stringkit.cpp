@@ -2,6 +2,7 @@
 
 #include "text/codepage.h"
 #include "text/linebreaks.h"
+#include "text/parallel.h"
 
 #include <algorithm>
 #include <array>
@@ -420,27 +421,60 @@ void DistinctSort::add(QStringView text)
 void DistinctSort::finish()
 {
     flush();
+    sortWaiting();
     m_batch = {};
+    m_waiting = {};
 }
+
+namespace {
+// Full batches sorted together: enough to keep a few cores busy, few enough
+// that their views stay a small part of the memory bound.
+constexpr size_t sortTogether = 4;
+} // namespace
 
 void DistinctSort::flush()
 {
     if (m_batch.empty())
         return;
-    const char16_t top = topUnit(m_batch);
+    m_waiting.push_back({m_base, std::move(m_batch)});
+    m_batch = {};
+    if (m_waiting.size() >= sortTogether)
+        sortWaiting();
+}
+
+void DistinctSort::sortWaiting()
+{
+    const int n = int(m_waiting.size());
+    if (n == 0)
+        return;
+    std::vector<char16_t> tops(size_t(n), 0);
+    runTogether(n, [&](int k) {
+        std::vector<QStringView> &texts = m_waiting[size_t(k)].texts;
+        tops[size_t(k)] = topUnit(texts);
+        const std::vector<Keyed> sorted = sortedItems(texts, tops[size_t(k)]);
+        for (size_t i = 0; i < sorted.size(); ++i)
+            texts[i] = sorted[i].text;
+    });
+    // Kept in the order they were added: what is kept, and when the runs are
+    // merged, is as if each batch had been sorted when it was full.
+    for (int k = 0; k < n; ++k)
+        keep(m_waiting[size_t(k)].base, m_waiting[size_t(k)].texts, tops[size_t(k)]);
+    m_waiting.clear();
+}
+
+void DistinctSort::keep(const char16_t *base, const std::vector<QStringView> &sorted, char16_t top)
+{
     m_top = std::max(m_top, top);
-    const std::vector<Keyed> sorted = sortedItems(m_batch, top);
-    m_batch.clear();
-    const Run run{m_base, qsizetype(m_entries.size()), 0};
+    const Run run{base, qsizetype(m_entries.size()), 0};
     QStringView previous;
     for (size_t k = 0; k < sorted.size(); ++k) {
-        const QStringView t = sorted[k].text;
+        const QStringView t = sorted[k];
         if (k > 0 && sameText(t, previous)) {
             if (m_counted)
                 ++m_counts.back();
             continue;
         }
-        m_entries.push_back({quint32(t.utf16() - m_base), quint32(t.size())});
+        m_entries.push_back({quint32(t.utf16() - base), quint32(t.size())});
         if (m_counted)
             m_counts.push_back(1);
         m_units += t.size();
@@ -467,7 +501,7 @@ QStringView DistinctSort::textAt(const Run &run, qsizetype pos) const
     return unitsAt(run.base, e.offset, e.length);
 }
 
-bool DistinctSort::holds(const Run &run, QStringView text) const
+qsizetype DistinctSort::lowerBound(const Run &run, QStringView text) const
 {
     qsizetype low = run.begin;
     qsizetype high = run.end;
@@ -478,7 +512,54 @@ bool DistinctSort::holds(const Run &run, QStringView text) const
         else
             high = mid;
     }
-    return low < run.end && sameText(textAt(run, low), text);
+    return low;
+}
+
+bool DistinctSort::holds(const Run &run, QStringView text) const
+{
+    const qsizetype at = lowerBound(run, text);
+    return at < run.end && sameText(textAt(run, at), text);
+}
+
+DistinctSort::Reader DistinctSort::read(bool descending) const
+{
+    std::vector<Reader::Span> spans;
+    for (const Run &run : m_runs)
+        spans.push_back({run.begin, run.end});
+    return Reader(*this, descending, std::move(spans));
+}
+
+std::vector<DistinctSort::Reader> DistinctSort::readInParts(int parts, bool descending,
+                                                            qsizetype keyLength) const
+{
+    // The bounds between parts are texts of the longest run, as evenly
+    // spaced in it as the parts, cut to their keys; each run is cut where
+    // they would stand, so the texts of one key fall in one part.
+    const auto longest =
+        std::max_element(m_runs.begin(), m_runs.end(), [](const Run &a, const Run &b) {
+            return a.end - a.begin < b.end - b.begin;
+        });
+    const qsizetype size = longest == m_runs.end() ? 0 : longest->end - longest->begin;
+    parts = int(std::clamp<qsizetype>(parts, 1, std::max<qsizetype>(1, size)));
+    const auto bound = [&](int k) {
+        const QStringView t = textAt(*longest, longest->begin + size * k / parts);
+        return keyLength < 0 ? t : t.left(keyLength);
+    };
+    std::vector<std::vector<Reader::Span>> spans(static_cast<size_t>(parts));
+    for (const Run &run : m_runs) {
+        qsizetype begin = run.begin;
+        for (int k = 0; k < parts; ++k) {
+            const qsizetype end = k + 1 < parts ? lowerBound(run, bound(k + 1)) : run.end;
+            spans[size_t(k)].push_back({begin, end});
+            begin = end;
+        }
+    }
+    std::vector<Reader> readers;
+    readers.reserve(spans.size());
+    for (int k = 0; k < parts; ++k)
+        readers.push_back(
+            Reader(*this, descending, std::move(spans[size_t(descending ? parts - 1 - k : k)])));
+    return readers;
 }
 
 qsizetype DistinctSort::likelyRepeats(const Run &run) const
@@ -510,7 +591,7 @@ void DistinctSort::compact()
     std::deque<quint32> counts;
     qsizetype units = 0;
     {
-        Reader reader(*this, false);
+        Reader reader = read(false);
         QStringView t;
         qsizetype count = 0;
         while (reader.next(t, count)) {
@@ -527,16 +608,17 @@ void DistinctSort::compact()
     m_likelyRepeats = 0;
 }
 
-DistinctSort::Reader::Reader(const DistinctSort &sort, bool descending)
+DistinctSort::Reader::Reader(const DistinctSort &sort, bool descending, std::vector<Span> spans)
     : m_sort(sort)
     , m_descending(descending)
+    , m_spans(std::move(spans))
 {
     const KeyShape shape = keyShapeFor(sort.m_top);
     m_bits = shape.bits;
     m_perKey = shape.perKey;
-    for (qsizetype r = 0; r < qsizetype(sort.m_runs.size()); ++r) {
-        const Run &run = sort.m_runs[size_t(r)];
-        Cursor c{{}, 0, descending ? run.end - 1 : run.begin, r};
+    for (qsizetype r = 0; r < qsizetype(m_spans.size()); ++r) {
+        const Span &span = m_spans[size_t(r)];
+        Cursor c{{}, 0, descending ? span.end - 1 : span.begin, r};
         if (load(c))
             m_heap.push_back(c);
     }
@@ -547,7 +629,8 @@ DistinctSort::Reader::Reader(const DistinctSort &sort, bool descending)
 bool DistinctSort::Reader::load(Cursor &c) const
 {
     const Run &run = m_sort.m_runs[size_t(c.run)];
-    if (c.pos < run.begin || c.pos >= run.end)
+    const Span &span = m_spans[size_t(c.run)];
+    if (c.pos < span.begin || c.pos >= span.end)
         return false;
     const Entry &e = m_sort.m_entries[size_t(c.pos)];
     c.text = unitsAt(run.base, e.offset, e.length);
@@ -555,7 +638,7 @@ bool DistinctSort::Reader::load(Cursor &c) const
     // A run's texts are in sorted order, not memory order: their loads are
     // started a few texts ahead, so they overlap.
     const qsizetype ahead = m_descending ? c.pos - mergeAhead : c.pos + mergeAhead;
-    if (ahead >= run.begin && ahead < run.end)
+    if (ahead >= span.begin && ahead < span.end)
         __builtin_prefetch(unitsAt(run.base, m_sort.m_entries[size_t(ahead)].offset, 0).utf16());
     return true;
 }
@@ -589,6 +672,16 @@ void DistinctSort::Reader::siftDown(size_t at)
 bool DistinctSort::Reader::endsInKey(quint64 key) const
 {
     return (key & ((quint64(1) << m_bits) - 1)) == 0;
+}
+
+qsizetype DistinctSort::Reader::room(qsizetype perText) const
+{
+    qsizetype units = 0;
+    for (qsizetype r = 0; r < qsizetype(m_spans.size()); ++r) {
+        for (qsizetype pos = m_spans[size_t(r)].begin; pos < m_spans[size_t(r)].end; ++pos)
+            units += (m_sort.m_entries[size_t(pos)].length + perText) * countAt(pos);
+    }
+    return units;
 }
 
 qsizetype DistinctSort::Reader::countAt(qsizetype pos) const

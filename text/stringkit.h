@@ -87,9 +87,10 @@ std::vector<QStringView> sortedOrdinal(const std::vector<QStringView> &texts);
 
 // The distinct texts among many, in ordinal order, each with how often it was
 // added, for more texts than memory per text allows. The texts are sorted a
-// batch at a time and the batches merged as they are read, so this keeps the
-// views of one batch and 8 bytes for each distinct text of each batch (4 more
-// with counts): a million copies of a line cost about as much as one.
+// batch at a time, a few batches together on threads of their own, and the
+// batches merged as they are read, so this keeps the views of those few
+// batches and 8 bytes for each distinct text of each batch (4 more with
+// counts): a million copies of a line cost about as much as one.
 // The texts are views that must outlive the object and stay unchanged.
 class DistinctSort
 {
@@ -108,13 +109,18 @@ public:
     qsizetype storedUnits() const { return m_units; }
     qsizetype storedTexts() const { return qsizetype(m_entries.size()); }
 
-    // Reads the distinct texts once, ascending or descending.
+    // Reads the distinct texts once, ascending or descending, or some
+    // consecutive of them (readInParts).
     class Reader
     {
     public:
         // The next distinct text and how often it was added (1 when not
         // counted); false after the last.
         bool next(QStringView &text, qsizetype &count);
+        // The units of what next() gives, each text followed by `perText`
+        // more as often as it was added: exact with counts; without, a
+        // bound, as a text that several batches kept is counted in each.
+        qsizetype room(qsizetype perText) const;
 
     private:
         friend class DistinctSort;
@@ -125,7 +131,12 @@ public:
             qsizetype pos;
             qsizetype run;
         };
-        Reader(const DistinctSort &sort, bool descending);
+        struct Span
+        {
+            qsizetype begin; // a run's entries [begin, end) that this reads
+            qsizetype end;
+        };
+        Reader(const DistinctSort &sort, bool descending, std::vector<Span> spans);
         bool load(Cursor &c) const;
         bool before(const Cursor &a, const Cursor &b) const;
         void siftDown(size_t at);
@@ -136,9 +147,15 @@ public:
         bool m_descending;
         int m_bits = 0; // as the batches' sort packs units into a key
         int m_perKey = 0;
+        std::vector<Span> m_spans; // one a run
         std::vector<Cursor> m_heap;
     };
-    Reader read(bool descending) const { return Reader(*this, descending); }
+    Reader read(bool descending) const;
+    // Readers of `parts` consecutive ranges of the order, first to last,
+    // which together read what read() reads: for writers on threads of
+    // their own. The texts that agree on their first `keyLength` units (all,
+    // when negative) fall in one part. Fewer parts when there are fewer texts.
+    std::vector<Reader> readInParts(int parts, bool descending, qsizetype keyLength = -1) const;
 
 private:
     struct Entry
@@ -153,7 +170,10 @@ private:
         qsizetype end;
     };
     void flush();
+    void sortWaiting();
+    void keep(const char16_t *base, const std::vector<QStringView> &sorted, char16_t top);
     QStringView textAt(const Run &run, qsizetype pos) const;
+    qsizetype lowerBound(const Run &run, QStringView text) const;
     bool holds(const Run &run, QStringView text) const;
     qsizetype likelyRepeats(const Run &run) const;
     void compact();
@@ -162,7 +182,13 @@ private:
     qsizetype m_batchTexts;
     std::vector<QStringView> m_batch;
     const char16_t *m_base = nullptr;
-    std::deque<Entry> m_entries; // blocks: growing moves nothing
+    struct Batch
+    {
+        const char16_t *base;
+        std::vector<QStringView> texts;
+    };
+    std::vector<Batch> m_waiting; // full batches, to be sorted together
+    std::deque<Entry> m_entries;  // blocks: growing moves nothing
     std::deque<quint32> m_counts;
     std::vector<Run> m_runs;
     qsizetype m_units = 0;

@@ -2,6 +2,7 @@
 
 #include "text/linebreaks.h"
 #include "text/pagewarmer.h"
+#include "text/parallel.h"
 #include "text/piecestate.h"
 #include "text/stringkit.h"
 #include "tools/textscan.h"
@@ -14,6 +15,25 @@ namespace vorlix {
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
+
+// Writes what a reader reads from `o` on, each text followed by CR LF: how
+// many units that took, or -1 when `stop` said so.
+qsizetype writeLines(DistinctSort::Reader &reader, char16_t *o, const StopAsked &stop)
+{
+    StopPacer pace(stop);
+    qsizetype w = 0;
+    QStringView line;
+    qsizetype count = 0;
+    while (reader.next(line, count)) {
+        if (pace.passed(line.size() + 2))
+            return -1;
+        std::copy(line.utf16(), line.utf16() + line.size(), o + w);
+        w += line.size();
+        o[w++] = u'\r';
+        o[w++] = u'\n';
+    }
+    return w;
+}
 
 } // namespace
 
@@ -36,24 +56,35 @@ QString uniqText(const QString &sIn, const StopAsked &stop)
         return trimSpaces32(sIn);
     sort.finish();
 
-    // Room for every text the batches kept; a line repeated across batches
-    // is written once, so the tail may go unused.
-    QString out(sort.storedUnits() + 2 * sort.storedTexts(), Qt::Uninitialized);
+    // The order is written in parts side by side, each into room for every
+    // text the batches kept in its range. A line repeated across batches is
+    // written once, so a part may leave a gap, closed afterwards.
+    std::vector<DistinctSort::Reader> readers =
+        sort.readInParts(partsFor(sort.storedUnits()), false);
+    const size_t parts = readers.size();
+    std::vector<qsizetype> start(parts + 1, 0);
+    std::vector<qsizetype> written(parts, 0);
+    runTogether(int(parts), [&](int k) {
+        written[size_t(k)] = readers[size_t(k)].room(2); // room, for now
+    });
+    for (size_t k = 0; k < parts; ++k)
+        start[k + 1] = start[k] + written[k];
+    QString out(start.back(), Qt::Uninitialized);
     PageWarmer warmer(out);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    qsizetype w = 0;
-    DistinctSort::Reader reader = sort.read(false);
-    QStringView line;
-    qsizetype count = 0;
-    while (reader.next(line, count)) {
-        if (pace.passed(line.size() + 2))
-            return {};
-        std::copy(line.utf16(), line.utf16() + line.size(), o + w);
-        w += line.size();
-        o[w++] = u'\r';
-        o[w++] = u'\n';
-    }
+    runTogether(int(parts), [&](int k) {
+        written[size_t(k)] = writeLines(readers[size_t(k)], o + start[size_t(k)], stop);
+    });
     warmer.stop(); // before the text may move
+    if (std::find(written.begin(), written.end(), -1) != written.end())
+        return {};
+    qsizetype w = 0;
+    for (size_t k = 0; k < parts; ++k) {
+        const char16_t *from = o + start[k];
+        if (from != o + w)
+            std::copy(from, from + written[k], o + w);
+        w += written[k];
+    }
     out.truncate(w);
     if (w < out.capacity() / 2)
         out.squeeze();
