@@ -436,7 +436,7 @@ void DistinctSort::flush()
 {
     if (m_batch.empty())
         return;
-    m_waiting.push_back({m_base, std::move(m_batch)});
+    m_waiting.push_back({m_base, std::move(m_batch), {}, 0});
     m_batch = {};
     if (m_waiting.size() >= sortTogether)
         sortWaiting();
@@ -447,39 +447,50 @@ void DistinctSort::sortWaiting()
     const int n = int(m_waiting.size());
     if (n == 0)
         return;
-    std::vector<char16_t> tops(size_t(n), 0);
-    runTogether(n, [&](int k) {
-        std::vector<QStringView> &texts = m_waiting[size_t(k)].texts;
-        tops[size_t(k)] = topUnit(texts);
-        const std::vector<Keyed> sorted = sortedItems(texts, tops[size_t(k)]);
-        for (size_t i = 0; i < sorted.size(); ++i)
-            texts[i] = sorted[i].text;
-    });
+    runTogether(n, [&](int k) { sortBatch(m_waiting[size_t(k)]); });
     // Kept in the order they were added: what is kept, and when the runs are
     // merged, is as if each batch had been sorted when it was full.
-    for (int k = 0; k < n; ++k)
-        keep(m_waiting[size_t(k)].base, m_waiting[size_t(k)].texts, tops[size_t(k)]);
+    for (const Batch &batch : m_waiting)
+        keep(batch);
     m_waiting.clear();
 }
 
-void DistinctSort::keep(const char16_t *base, const std::vector<QStringView> &sorted, char16_t top)
+void DistinctSort::sortBatch(Batch &batch)
 {
-    m_top = std::max(m_top, top);
-    const Run run{base, qsizetype(m_entries.size()), 0};
-    QStringView previous;
-    for (size_t k = 0; k < sorted.size(); ++k) {
-        const QStringView t = sorted[k];
-        if (k > 0 && sameText(t, previous)) {
-            if (m_counted)
-                ++m_counts.back();
+    std::vector<QStringView> &texts = batch.texts;
+    batch.top = topUnit(texts);
+    const std::vector<Keyed> sorted = sortedItems(texts, batch.top);
+    // Each distinct text once, with how often it came; sorted, the texts are
+    // out of memory order, so their loads are started a few texts ahead.
+    std::vector<quint32> &counts = batch.counts;
+    counts.assign(texts.size(), 0);
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i + prefetchAhead < sorted.size())
+            prefetchText(sorted[i + prefetchAhead].text);
+        const QStringView t = sorted[i].text;
+        if (kept > 0 && sameText(t, texts[kept - 1])) {
+            ++counts[kept - 1];
             continue;
         }
-        m_entries.push_back({quint32(t.utf16() - base), quint32(t.size())});
+        texts[kept] = t;
+        counts[kept++] = 1;
+    }
+    texts.resize(kept);
+    counts.resize(kept);
+}
+
+void DistinctSort::keep(const Batch &batch)
+{
+    m_top = std::max(m_top, batch.top);
+    const Run run{batch.base, qsizetype(m_entries.size()), 0};
+    for (size_t k = 0; k < batch.texts.size(); ++k) {
+        const QStringView t = batch.texts[k];
+        m_entries.push_back({quint32(t.utf16() - batch.base), quint32(t.size())});
         if (m_counted)
-            m_counts.push_back(1);
+            m_counts.push_back(batch.counts[k]);
         m_units += t.size();
         m_high = std::max(m_high, t.utf16() + t.size(), std::less<>());
-        previous = t;
     }
     m_runs.push_back({run.base, run.begin, qsizetype(m_entries.size())});
     if (m_low == nullptr || std::less<>()(run.base, m_low))

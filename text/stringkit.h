@@ -169,9 +169,17 @@ private:
         qsizetype begin; // entries [begin, end)
         qsizetype end;
     };
+    struct Batch
+    {
+        const char16_t *base;
+        std::vector<QStringView> texts; // sorted: each distinct one once
+        std::vector<quint32> counts;    // of each, once sorted
+        char16_t top;                   // the highest unit of any text
+    };
     void flush();
     void sortWaiting();
-    void keep(const char16_t *base, const std::vector<QStringView> &sorted, char16_t top);
+    static void sortBatch(Batch &batch);
+    void keep(const Batch &batch);
     QStringView textAt(const Run &run, qsizetype pos) const;
     qsizetype lowerBound(const Run &run, QStringView text) const;
     bool holds(const Run &run, QStringView text) const;
@@ -182,11 +190,6 @@ private:
     qsizetype m_batchTexts;
     std::vector<QStringView> m_batch;
     const char16_t *m_base = nullptr;
-    struct Batch
-    {
-        const char16_t *base;
-        std::vector<QStringView> texts;
-    };
     std::vector<Batch> m_waiting; // full batches, to be sorted together
     std::deque<Entry> m_entries;  // blocks: growing moves nothing
     std::deque<quint32> m_counts;
