@@ -213,8 +213,8 @@ void SumCompareTest::largeListsByKeys_data()
     // Past 8 M units the report is written in parts side by side.
     QTest::newRow("keys of 2 over 10 M units: groups cut by no part")
         << hex << 32 << 2 << 100000 << 150000 << 0 << path << 1000000;
-    QTest::newRow("20 M units in four parts: twins, singles, equal lines")
-        << hex << 32 << 32 << 200000 << 300000 << 3 << path << 50;
+    QTest::newRow("18 M units in four parts: twins, singles, equal lines")
+        << hex << 32 << 32 << 100000 << 150000 << 3 << path + QString(60, u'p') << 50;
     QTest::newRow("equal lines with long names in common")
         << hex << 32 << 32 << 20000 << 70000 << 5 << QStringLiteral(" md5:") + QString(300, u'n')
         << 3;
