@@ -165,7 +165,8 @@ QString report(const DistinctSort &sort, qsizetype size, qsizetype length, const
 {
     const QStringView diff = u"DIFF:\r\n";
     const QStringView ok = u"\r\nOK:\r\n";
-    std::vector<DistinctSort::Reader> readers = sort.readInParts(partsFor(size), true, length);
+    std::vector<DistinctSort::Reader> readers =
+        sort.readInParts(scatteredPartsFor(size), true, length);
     const size_t parts = readers.size();
     std::vector<qsizetype> start(parts + 1, 0); // of the rooms of the parts past the first
     for (size_t k = 1; k < parts; ++k)

@@ -19,16 +19,29 @@ namespace vorlix {
 // a thread costs more than it saves.
 inline constexpr qsizetype partLength = qsizetype(4) << 20;
 
-// How many parts `size` characters of work are split into: one per
-// partLength, at most one per core and at most four.
-inline int partsFor(qsizetype size)
+inline qsizetype coreCount()
 {
-    if (size < 2 * partLength)
-        return 1;
     // Asked once: glibc reads the count of cores from a file each time, and
     // a text written in pieces asks for every piece.
     static const auto cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
-    return int(std::clamp<qsizetype>(size / partLength, 1, std::min<qsizetype>(cores, 4)));
+    return cores;
+}
+
+// How many parts `size` characters of work are split into: one per
+// partLength, at most one per core and at most `most`.
+inline int partsFor(qsizetype size, qsizetype most = 4)
+{
+    if (size < 2 * partLength)
+        return 1;
+    return int(std::clamp<qsizetype>(size / partLength, 1, std::min(coreCount(), most)));
+}
+
+// The same for work that reads its text out of memory order (the merge of
+// sorted texts): it waits on each read, not on the memory's bandwidth, so
+// up to eight cores help.
+inline int scatteredPartsFor(qsizetype size)
+{
+    return partsFor(size, 8);
 }
 
 // Runs task(k) for k in [0, count), the first on the calling thread, the

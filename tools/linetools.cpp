@@ -60,7 +60,7 @@ QString uniqText(const QString &sIn, const StopAsked &stop)
     // text the batches kept in its range. A line repeated across batches is
     // written once, so a part may leave a gap, closed afterwards.
     std::vector<DistinctSort::Reader> readers =
-        sort.readInParts(partsFor(sort.storedUnits()), false);
+        sort.readInParts(scatteredPartsFor(sort.storedUnits()), false);
     const size_t parts = readers.size();
     std::vector<qsizetype> start(parts + 1, 0);
     std::vector<qsizetype> written(parts, 0);
