@@ -127,6 +127,7 @@ private Q_SLOTS:
     void toTab_data();
     void toTab();
     void toTabMatchesSplitting();
+    void toTabWordsAtLaneEdges();
     void cli();
     void cliUniqSortedAndUnique();
     void cliRevLinesReversesPieces();
@@ -382,6 +383,31 @@ void LineToolsTest::toTabMatchesSplitting()
     for (int i = 0; i < 5000; ++i) {
         const QString s = vorlix::test::randomText(rng, alphabet, 40);
         QCOMPARE(visible(lines2tab(s)), visible(lines2tabReference(s)));
+    }
+}
+
+// Words are copied eight units at a time: words of every length from every
+// offset, ended by each kind of unit, among them units above 0x7FFF (which a
+// signed compare would take for ends).
+void LineToolsTest::toTabWordsAtLaneEdges()
+{
+    const QString letters = QStringLiteral("a\u00e9\u8000\uffff!");
+    const QStringList ends = {QStringLiteral(" "),     QStringLiteral("  "), QStringLiteral("\t"),
+                              QStringLiteral(" \r\n"), QStringLiteral("\r"), QStringLiteral("\n"),
+                              QString(QChar(0)),       QString(QChar(0x1F)), QStringLiteral("!"),
+                              QString(QChar(0x8000))};
+    for (int lead = 0; lead < 9; ++lead) {
+        for (int length = 1; length <= 20; ++length) {
+            QString word;
+            for (int k = 0; k < length; ++k)
+                word += letters.at((k + lead) % letters.size());
+            QCOMPARE(visible(lines2tab(word)), visible(word));
+            for (const QString &end : ends) {
+                const QString s =
+                    QString(lead, u'b') + u' ' + word + end + QStringLiteral("yz\r\nq");
+                QCOMPARE(visible(lines2tab(s)), visible(lines2tabReference(s)));
+            }
+        }
     }
 }
 

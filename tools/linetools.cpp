@@ -175,7 +175,7 @@ void LinesToTabStream::feed(QStringView piece, QString &out)
     // Every character written stands for one read, but for what waited from
     // before this piece: a held CR, a gap's space and a CR LF separator.
     const qsizetype at = out.size();
-    out.resize(at + n + 4);
+    out.resize(at + n + 4 + 8); // and the room copyWord stores past a word
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data()) + at;
     char16_t *o = begin;
     for (qsizetype i = 0; i < n; ++i) {
@@ -197,9 +197,7 @@ void LinesToTabStream::feed(QStringView piece, QString &out)
         } else {
             o = text(c, o);
             // The rest of a word, copied without a look at the state.
-            while (i + 1 < n && p[i + 1] > u' ') {
-                *o++ = p[++i];
-            }
+            i = scan::copyWord(p, i + 1, n, o) - 1;
         }
     }
     out.truncate(at + (o - begin));

@@ -3,9 +3,12 @@
 // Small counting loops shared by the tools, written so the compiler
 // vectorises them.
 
+#include "text/simd.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vorlix::scan {
@@ -53,6 +56,29 @@ inline qsizetype copyDroppingCr(const char16_t *p, qsizetype n, char16_t *o, boo
         return copyWithoutCr(p, n, o);
     std::memcpy(o, p, size_t(n) * sizeof(char16_t));
     return n;
+}
+
+// Copies p[i, n) to `o` up to the first unit that is a space or below it,
+// and moves `o` past what it wrote: the index of that unit, or n. Eight
+// units are looked at a time, and stored whole: `o` must have room for
+// n - i + 8 units.
+inline qsizetype copyWord(const char16_t *p, qsizetype i, qsizetype n, char16_t *&o)
+{
+#if VORLIX_SIMD
+    for (; i + 8 <= n; i += 8, o += 8) {
+        const simd::Lanes units = simd::load(p + i);
+        simd::store(o, units);
+        const unsigned ends = simd::byteMask(simd::inRange(units, 0, u' '));
+        if (ends != 0) {
+            const int k = std::countr_zero(ends) / 2;
+            o += k;
+            return i + k;
+        }
+    }
+#endif
+    while (i < n && p[i] > u' ')
+        *o++ = p[i++];
+    return i;
 }
 
 } // namespace vorlix::scan
