@@ -168,22 +168,23 @@ QString report(const DistinctSort &sort, qsizetype size, qsizetype length, const
     std::vector<DistinctSort::Reader> readers =
         sort.readInParts(scatteredPartsFor(size), true, length);
     const size_t parts = readers.size();
-    std::vector<qsizetype> start(parts + 1, 0); // of the rooms of the parts past the first
-    for (size_t k = 1; k < parts; ++k)
-        start[k + 1] = start[k] + readers[k].room(2);
     QString report(size, Qt::Uninitialized);
-    QString room(start.back(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(report.data());
-    char16_t *own = reinterpret_cast<char16_t *>(room.data());
+    // A room for each part past the first: several smaller blocks, which the
+    // heap finds among those it has used more often than one large one.
+    std::vector<QString> rooms(parts);
     std::vector<ReportPart> written(parts);
     {
         const PageWarmer warmReport(report);
-        const PageWarmer warmRoom(room);
         runTogether(int(parts), [&](int k) {
             const auto i = size_t(k);
-            written[i] =
-                i == 0 ? writeReport(readers[i], out + diff.size(), out + size, length, stop)
-                       : writeReport(readers[i], own + start[i], own + start[i + 1], length, stop);
+            if (i == 0) {
+                written[i] = writeReport(readers[i], out + diff.size(), out + size, length, stop);
+                return;
+            }
+            rooms[i] = QString(readers[i].room(2), Qt::Uninitialized);
+            char16_t *own = reinterpret_cast<char16_t *>(rooms[i].data());
+            written[i] = writeReport(readers[i], own, own + rooms[i].size(), length, stop);
         });
     }
     if (std::any_of(written.begin(), written.end(),
@@ -200,16 +201,16 @@ QString report(const DistinctSort &sort, qsizetype size, qsizetype length, const
     Q_ASSERT(front + ok.size() == back);
     runTogether(int(parts) - 1, [&](int k) {
         const auto i = size_t(k) + 1;
-        char16_t *from = own + start[i];
+        const char16_t *from = reinterpret_cast<const char16_t *>(rooms[i].constData());
+        Q_ASSERT(written[i].alone + written[i].groups == rooms[i].size());
         std::copy(from, from + written[i].alone, out + at[i].first);
-        Q_ASSERT(written[i].alone + written[i].groups == start[i + 1] - start[i]);
-        std::copy(from + written[i].alone, own + start[i + 1], out + at[i].second);
+        std::copy(from + written[i].alone, from + rooms[i].size(), out + at[i].second);
+        rooms[i] = QString();
     });
     char16_t *o = out;
     put(o, diff);
     o = out + front;
     put(o, ok);
-    releaseInSteps(room);
     return report;
 }
 
