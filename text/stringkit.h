@@ -109,8 +109,8 @@ public:
     qsizetype storedUnits() const { return m_units; }
     qsizetype storedTexts() const { return qsizetype(m_entries.size()); }
 
-    // Reads the distinct texts once, ascending or descending, or some
-    // consecutive of them (readInParts).
+    // Reads the distinct texts once, ascending or descending: all of them,
+    // or one range of them (readInParts).
     class Reader
     {
     public:
