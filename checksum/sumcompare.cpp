@@ -69,6 +69,8 @@ class ReportWriter
 public:
     ReportWriter(char16_t *begin, char16_t *end, qsizetype length)
         : m_length(length)
+        , m_begin(begin)
+        , m_end(end)
         , m_front(begin)
         , m_back(end)
     {}
@@ -91,11 +93,11 @@ public:
     }
 
     // Ends the lines: how many units went forwards and how many backwards.
-    std::pair<qsizetype, qsizetype> finish(const char16_t *begin, const char16_t *end)
+    std::pair<qsizetype, qsizetype> finish()
     {
         if (!m_pending.isNull())
             endKey();
-        return {m_front - begin, end - m_back};
+        return {m_front - m_begin, m_end - m_back};
     }
 
 private:
@@ -124,6 +126,8 @@ private:
     }
 
     qsizetype m_length;
+    const char16_t *m_begin;
+    const char16_t *m_end;
     char16_t *m_front;
     char16_t *m_back;
     char16_t *m_groupEnd = nullptr;
@@ -152,7 +156,7 @@ ReportPart writeReport(DistinctSort::Reader &reader, char16_t *begin, char16_t *
             return {};
         writer.add(line, count);
     }
-    const auto [alone, groups] = writer.finish(begin, end);
+    const auto [alone, groups] = writer.finish();
     return {alone, groups};
 }
 

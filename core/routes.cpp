@@ -7,7 +7,6 @@
 #include "codecs/htmlentities.h"
 #include "codecs/reghex.h"
 #include "codecs/urlhex.h"
-#include "core/heaptuning.h"
 #include "text/codepage.h"
 #include "text/pagewarmer.h"
 #include "text/stringkit.h"

@@ -65,7 +65,7 @@ template <typename Task> void runTogether(int count, Task task)
     };
     {
         std::vector<std::jthread> others;
-        others.reserve(size_t(std::max(0, count - 1)));
+        others.reserve(size_t(count - 1));
         for (int part = 1; part < count; ++part) {
             try {
                 others.emplace_back(run, part);

@@ -8,6 +8,7 @@
 #include "tools/textscan.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace vorlix {
@@ -62,16 +63,13 @@ QString uniqText(const QString &sIn, const StopAsked &stop)
     std::vector<DistinctSort::Reader> readers =
         sort.readInParts(scatteredPartsFor(sort.storedUnits()), false);
     const size_t parts = readers.size();
-    std::vector<qsizetype> start(parts + 1, 0);
-    std::vector<qsizetype> written(parts, 0);
-    runTogether(int(parts), [&](int k) {
-        written[size_t(k)] = readers[size_t(k)].room(2); // room, for now
-    });
-    for (size_t k = 0; k < parts; ++k)
-        start[k + 1] = start[k] + written[k];
+    std::vector<qsizetype> start(parts + 1, 0); // each part's room, then where it starts
+    runTogether(int(parts), [&](int k) { start[size_t(k) + 1] = readers[size_t(k)].room(2); });
+    std::partial_sum(start.begin(), start.end(), start.begin());
     QString out(start.back(), Qt::Uninitialized);
     PageWarmer warmer(out);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    std::vector<qsizetype> written(parts);
     runTogether(int(parts), [&](int k) {
         written[size_t(k)] = writeLines(readers[size_t(k)], o + start[size_t(k)], stop);
     });
