@@ -13,6 +13,7 @@
 //             of load on a shared machine falls on both: a key typed into a
 //             hex text shifts the pairs after it, and their decoding is other
 //             work;
+//   start     over for one such round at the very start of the input;
 //   b-keys / burst  100 keys posted at once: until all are applied, and until
 //             the result is painted;
 //   p-frz / t-frz / b-frz  the longest time the event loop could not serve a
@@ -227,6 +228,7 @@ struct Figures
     double pasteFreeze = 0;
     double type = 0;
     double over = 0;
+    double overAtStart = 0;
     double typeFreeze = 0;
     double burstKeys = 0;
     double burst = 0;
@@ -317,37 +319,29 @@ public:
         // a pause between keys; the result of the last one is what counts.
         // Several rounds: one slow run of a conversion that takes hundreds of
         // milliseconds would stand against the median of three alone.
-        QTextCursor cursor = editor->textCursor();
-        cursor.setPosition(editor->displayPosition(text.size() / 2));
-        editor->setTextCursor(cursor);
-        editor->ensureCursorVisible();
+        placeCursor(editor, text.size() / 2);
         std::vector<double> rounds;
         std::vector<double> overs;
         for (int round = 0; round < typingRounds; ++round) {
-            settle();
-            m_freeze.start();
-            const qsizetype before = input->textSize();
-            for (int i = 0; i < keystrokes; ++i) {
-                if (i % 2 == 0)
-                    postKey(editor, Qt::Key_unknown, Qt::NoModifier, QString(c.typed));
-                else
-                    postKey(editor, Qt::Key_Backspace, Qt::NoModifier);
-                if (i + 1 < keystrokes)
-                    spinFor(pauseMs);
-            }
-            t.restart();
-            const qsizetype typed = before + (keystrokes % 2);
-            spinUntil([&] { return input->textSize() == typed; });
-            showResult();
-            rounds.push_back(msSince(t));
-            f.typeFreeze = std::max(f.typeFreeze, m_freeze.stop());
-            overs.push_back(rounds.back() - conversionTime(c, 1));
+            const Round r = typeRound(c, input, editor, keystrokes);
+            rounds.push_back(r.time);
+            overs.push_back(r.over);
+            f.typeFreeze = std::max(f.typeFreeze, r.freeze);
         }
         f.type = median(rounds);
         f.over = median(overs);
         f.correct = showsConversionOf(c);
 
-        // A burst of keys, all queued before any is handled.
+        // The same at the very start: each key there changes every piece the
+        // converter is fed, and the first piece is the key alone.
+        placeCursor(editor, 0);
+        const Round first = typeRound(c, input, editor, keystrokes);
+        f.overAtStart = first.over;
+        f.typeFreeze = std::max(f.typeFreeze, first.freeze);
+        f.correct = f.correct && showsConversionOf(c);
+
+        // A burst of keys, all queued before any is handled, in the middle.
+        placeCursor(editor, text.size() / 2);
         const qsizetype start = input->textSize();
         m_freeze.start();
         t.restart();
@@ -402,6 +396,44 @@ public:
     }
 
 private:
+    struct Round
+    {
+        double time;   // from the last key to its result painted
+        double over;   // that less the conversion alone, timed right after
+        double freeze; // the longest freeze meanwhile
+    };
+
+    Round typeRound(const Case &c, const Pane *input, QWidget *editor, int keystrokes)
+    {
+        settle();
+        m_freeze.start();
+        const qsizetype before = input->textSize();
+        for (int i = 0; i < keystrokes; ++i) {
+            if (i % 2 == 0)
+                postKey(editor, Qt::Key_unknown, Qt::NoModifier, QString(c.typed));
+            else
+                postKey(editor, Qt::Key_Backspace, Qt::NoModifier);
+            if (i + 1 < keystrokes)
+                spinFor(pauseMs);
+        }
+        QElapsedTimer t;
+        t.start();
+        const qsizetype typed = before + (keystrokes % 2);
+        spinUntil([&] { return input->textSize() == typed; });
+        showResult();
+        Round r{msSince(t), 0, m_freeze.stop()};
+        r.over = r.time - conversionTime(c, 1);
+        return r;
+    }
+
+    static void placeCursor(PaneEdit *editor, qsizetype textPos)
+    {
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(editor->displayPosition(textPos));
+        editor->setTextCursor(cursor);
+        editor->ensureCursorVisible();
+    }
+
     static void postKey(QWidget *to, int key, Qt::KeyboardModifiers modifiers,
                         const QString &text = {})
     {
@@ -478,15 +510,17 @@ private:
 
 void printHeader()
 {
-    std::printf("%-34s %8s %8s %8s %6s %8s %6s %6s %7s %8s %6s %3s\n", "case", "conv", "paste-in",
-                "paste", "p-frz", "type", "over", "t-frz", "b-keys", "burst", "b-frz", "ok");
+    std::printf("%-34s %8s %8s %8s %6s %8s %6s %6s %6s %7s %8s %6s %3s\n", "case", "conv",
+                "paste-in", "paste", "p-frz", "type", "over", "start", "t-frz", "b-keys", "burst",
+                "b-frz", "ok");
 }
 
 void printRow(const QString &name, const Figures &f)
 {
-    std::printf("%-34s %8.1f %8.1f %8.1f %6.1f %8.1f %6.1f %6.1f %7.1f %8.1f %6.1f %3s\n",
+    std::printf("%-34s %8.1f %8.1f %8.1f %6.1f %8.1f %6.1f %6.1f %6.1f %7.1f %8.1f %6.1f %3s\n",
                 qPrintable(name), f.conversion, f.pasteIn, f.paste, f.pasteFreeze, f.type, f.over,
-                f.typeFreeze, f.burstKeys, f.burst, f.burstFreeze, f.correct ? "yes" : "NO");
+                f.overAtStart, f.typeFreeze, f.burstKeys, f.burst, f.burstFreeze,
+                f.correct ? "yes" : "NO");
     std::fflush(stdout);
 }
 

@@ -360,9 +360,14 @@ private:
         m_out.append(m_part);
     }
 
-    // The rest of the input at the rate so far, and a sixteenth more.
+    // The rest of the input at the rate so far, and a sixteenth more. Less
+    // than a piece promises nothing: a key typed at the start of the text is
+    // fed alone, and the rate of its one character and the result's header
+    // asked for 5 GB of room, all made ready, for 100 MB.
     qsizetype promised(qsizetype need) const
     {
+        if (m_read < std::min(feedPiece, m_inputSize))
+            return need;
         const double rate = double(need) / double(std::max<qsizetype>(m_read, 1));
         return need + qsizetype(rate * double(m_inputSize - m_read) * 1.0625);
     }
