@@ -80,6 +80,8 @@ private Q_SLOTS:
     void pasteOverTheWholeText_data();
     void pasteOverTheWholeText();
     void pasteKeepsControlCharacters();
+    void largePasteShowsTheBusyPointer_data();
+    void largePasteShowsTheBusyPointer();
     void pasteWhoseDisplayCannotBeHeldIsRefused();
     void cutRemovesExactText();
     void dropInsertsExactText();
@@ -799,6 +801,34 @@ void PaneTest::pasteKeepsControlCharacters()
     pane->paste();
     QCOMPARE(visible(pane->text()), visible(QString::fromUtf16(u"a\u0000\u2029\u0001b", 5)));
     verifyDisplay();
+}
+
+void PaneTest::largePasteShowsTheBusyPointer_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("whileGoingIn"); // the pointer as the text changes; -1: none
+    QTest::newRow("8 M characters") << qsizetype(1 << 23) << int(Qt::BusyCursor);
+    QTest::newRow("a short text") << qsizetype(1000) << -1;
+}
+
+// Taking in a large paste stands the window still: the pointer says so until
+// the text is in, and is the ordinary one after.
+void PaneTest::largePasteShowsTheBusyPointer()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(int, whileGoingIn);
+    pane->setText(QStringLiteral("<>"));
+    select(1, 1);
+    QApplication::clipboard()->setText(QString(size, u'p'));
+    QList<int> shown;
+    connect(pane, &PaneEdit::changed, this, [&] {
+        const QCursor *pointer = QApplication::overrideCursor();
+        shown << (pointer ? int(pointer->shape()) : -1);
+    });
+    pane->paste();
+    QCOMPARE(shown, QList<int>{whileGoingIn});
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(pane->text().size(), size + 2);
 }
 
 // A paste whose exact text can be held but not its display is refused whole:
