@@ -13,9 +13,9 @@
 //             of load on a shared machine falls on both: a key typed into a
 //             hex text shifts the pairs after it, and their decoding is other
 //             work;
-//   start     over for one such round at the very start of the input;
-//   b-keys / burst  100 keys posted at once: until all are applied, and until
-//             the result is painted;
+//   b-keys / burst  100 keys posted at once where the typing was: until all
+//             are applied, and until the result is painted;
+//   start     then over for one round typed at the very start of the input;
 //   p-frz / t-frz / b-frz  the longest time the event loop could not serve a
 //             1 ms timer while pasting, typing or taking the burst (the
 //             freeze a user sees);
@@ -332,16 +332,8 @@ public:
         f.over = median(overs);
         f.correct = showsConversionOf(c);
 
-        // The same at the very start: each key there changes every piece the
-        // converter is fed, and the first piece is the key alone.
-        placeCursor(editor, 0);
-        const Round first = typeRound(c, input, editor, keystrokes);
-        f.overAtStart = first.over;
-        f.typeFreeze = std::max(f.typeFreeze, first.freeze);
-        f.correct = f.correct && showsConversionOf(c);
-
-        // A burst of keys, all queued before any is handled, in the middle.
-        placeCursor(editor, text.size() / 2);
+        // A burst of keys, all queued before any is handled, where the
+        // typing was.
         const qsizetype start = input->textSize();
         m_freeze.start();
         t.restart();
@@ -352,6 +344,16 @@ public:
         showResult();
         f.burst = msSince(t);
         f.burstFreeze = m_freeze.stop();
+        f.correct = f.correct && showsConversionOf(c);
+
+        // Typing at the very start: each key there changes every piece the
+        // converter is fed, and the first piece is the key alone. The first
+        // key after the caret moved also puts the typing so far into the
+        // pane's text, in the typing freeze.
+        placeCursor(editor, 0);
+        const Round first = typeRound(c, input, editor, keystrokes);
+        f.overAtStart = first.over;
+        f.typeFreeze = std::max(f.typeFreeze, first.freeze);
         f.correct = f.correct && showsConversionOf(c);
         return f;
     }
