@@ -189,6 +189,8 @@ private Q_SLOTS:
     void stopTokenRunsInPieces();
     void fedInPartsWhoseResultGrowsFaster_data();
     void fedInPartsWhoseResultGrowsFaster();
+    void fedInPartsTypedAtTheStart_data();
+    void fedInPartsTypedAtTheStart();
     void resultOfHundredsOfMegabytes();
     void heldBackUntilDecided_data();
     void heldBackUntilDecided();
@@ -422,6 +424,35 @@ void PieceStreamTest::fedInPartsWhoseResultGrowsFaster()
     const auto want = runRoute(route, direction, decode ? text : QString(),
                                decode ? QString() : text, escape, {});
     const QStringView parts[] = {plain, typed, rich};
+    const auto got = feedStream(*openStream(route, direction, escape, {}), parts, {});
+    QCOMPARE(got.has_value(), want.has_value());
+    if (want)
+        QVERIFY(got->text == want->text);
+}
+
+void PieceStreamTest::fedInPartsTypedAtTheStart_data()
+{
+    streamRows();
+}
+
+// A key typed at the very start is the first piece alone, and its rate
+// promises nothing of the rest (a result's header on one character): the
+// result is still the whole text's.
+void PieceStreamTest::fedInPartsTypedAtTheStart()
+{
+    QFETCH(int, format);
+    QFETCH(bool, encode);
+    QFETCH(bool, escape);
+    const Route &route = routes()[size_t(format)];
+    const Direction direction = directionOf(encode);
+    const QString typed = u"4"_s;
+    const QString unit = u"=41&#65;\u00c9\t\\r%4 ab"_s + QChar(0xD83D) + QChar(0xDE00);
+    const QString rest = unit.repeated((qsizetype(1) << 19) / unit.size());
+    const bool decode = direction == Direction::Decode;
+    const QString text = typed + rest;
+    const auto want = runRoute(route, direction, decode ? text : QString(),
+                               decode ? QString() : text, escape, {});
+    const QStringView parts[] = {QStringView(), typed, rest};
     const auto got = feedStream(*openStream(route, direction, escape, {}), parts, {});
     QCOMPARE(got.has_value(), want.has_value());
     if (want)
