@@ -405,29 +405,33 @@ void PieceStreamTest::fedInPartsWhoseResultGrowsFaster_data()
     streamRows();
 }
 
-// An input in three parts (a text and a typed run in its middle), whose
-// result grows faster from some point on than its first pieces promised:
-// the result is the whole text's.
-void PieceStreamTest::fedInPartsWhoseResultGrowsFaster()
+// The row's stream fed `before`, `typed` and `after` as the window feeds an
+// edit gives the result of the three as one text.
+static void verifyFedInParts(const QString &before, const QString &typed, const QString &after)
 {
     QFETCH(int, format);
     QFETCH(bool, encode);
     QFETCH(bool, escape);
     const Route &route = routes()[size_t(format)];
     const Direction direction = directionOf(encode);
-    const QString plain = u"abcdefgh"_s.repeated(qsizetype(1) << 15);
-    const QString typed = u"\u00e9\r\n"_s;
-    const QString unit = u"=41&#65;\u00c9\t\\r%4"_s + QChar(0xD83D) + QChar(0xDE00);
-    const QString rich = unit.repeated((qsizetype(1) << 18) / unit.size());
     const bool decode = direction == Direction::Decode;
-    const QString text = plain + typed + rich;
+    const QString text = before + typed + after;
     const auto want = runRoute(route, direction, decode ? text : QString(),
                                decode ? QString() : text, escape, {});
-    const QStringView parts[] = {plain, typed, rich};
+    const QStringView parts[] = {before, typed, after};
     const auto got = feedStream(*openStream(route, direction, escape, {}), parts, {});
     QCOMPARE(got.has_value(), want.has_value());
     if (want)
         QVERIFY(got->text == want->text);
+}
+
+// An input in three parts (a text and a typed run in its middle), whose
+// result grows faster from some point on than its first pieces promised.
+void PieceStreamTest::fedInPartsWhoseResultGrowsFaster()
+{
+    const QString unit = u"=41&#65;\u00c9\t\\r%4"_s + QChar(0xD83D) + QChar(0xDE00);
+    verifyFedInParts(u"abcdefgh"_s.repeated(qsizetype(1) << 15), u"\u00e9\r\n"_s,
+                     unit.repeated((qsizetype(1) << 18) / unit.size()));
 }
 
 void PieceStreamTest::fedInPartsTypedAtTheStart_data()
@@ -436,27 +440,11 @@ void PieceStreamTest::fedInPartsTypedAtTheStart_data()
 }
 
 // A key typed at the very start is the first piece alone, and its rate
-// promises nothing of the rest (a result's header on one character): the
-// result is still the whole text's.
+// promises nothing of the rest (a result's header on one character).
 void PieceStreamTest::fedInPartsTypedAtTheStart()
 {
-    QFETCH(int, format);
-    QFETCH(bool, encode);
-    QFETCH(bool, escape);
-    const Route &route = routes()[size_t(format)];
-    const Direction direction = directionOf(encode);
-    const QString typed = u"4"_s;
     const QString unit = u"=41&#65;\u00c9\t\\r%4 ab"_s + QChar(0xD83D) + QChar(0xDE00);
-    const QString rest = unit.repeated((qsizetype(1) << 19) / unit.size());
-    const bool decode = direction == Direction::Decode;
-    const QString text = typed + rest;
-    const auto want = runRoute(route, direction, decode ? text : QString(),
-                               decode ? QString() : text, escape, {});
-    const QStringView parts[] = {QStringView(), typed, rest};
-    const auto got = feedStream(*openStream(route, direction, escape, {}), parts, {});
-    QCOMPARE(got.has_value(), want.has_value());
-    if (want)
-        QVERIFY(got->text == want->text);
+    verifyFedInParts(QString(), u"4"_s, unit.repeated((qsizetype(1) << 19) / unit.size()));
 }
 
 // A result of hundreds of megabytes, whose fresh pages are made ready beside
