@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,30 +21,6 @@ namespace {
 // enough to be seen (a tenth of a second for 8 M characters, a second for
 // 100 MB, most of it the editor laying out its lines).
 constexpr qsizetype busySplice = qsizetype(1) << 23;
-
-// The arrow with a wait sign while a large text goes in, on top of whatever
-// the window shows: the pointer changes on the screen at once, before the
-// work that keeps events from being handled.
-class BusyPointer
-{
-public:
-    explicit BusyPointer(bool shown)
-        : m_shown(shown)
-    {
-        if (m_shown)
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-    }
-    ~BusyPointer()
-    {
-        if (m_shown)
-            QApplication::restoreOverrideCursor();
-    }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-
-private:
-    bool m_shown;
-};
 
 // How the document reports the end of a display line.
 constexpr QChar blockSeparator = QChar::ParagraphSeparator;
@@ -565,7 +542,16 @@ void PaneEdit::spliceWhole(int displayFrom, int displayTo, const QMimeData *sour
 {
     try {
         const QString exact = normalizeBreaks(source->text());
-        const BusyPointer busy(exact.size() >= busySplice);
+        // The arrow with a wait sign meanwhile, on top of whatever the window
+        // shows: it changes on the screen at once, before the work that keeps
+        // events from being handled.
+        const bool large = exact.size() >= busySplice;
+        if (large)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        const auto pointerBack = qScopeGuard([large] {
+            if (large)
+                QApplication::restoreOverrideCursor();
+        });
         // The document copies the new part where running out can not be
         // refused: make sure of room for that before anything changes.
         {
