@@ -164,17 +164,21 @@ qsizetype LineIndex::indexLines(QStringView text, qsizetype start, qsizetype sto
 void LineIndex::indexInParts(QStringView text, qsizetype from)
 {
     const qsizetype rest = text.size() - from;
-    const int parts = partsFor(rest);
+    // A line costs more than its characters' reading: up to eight cores help.
+    const int parts = partsFor(rest, 8);
     std::vector<qsizetype> partStart(size_t(parts) + 1, text.size());
     partStart[0] = from;
     for (int part = 1; part < parts; ++part) {
         const qsizetype at = findBreak(text, from + rest * part / parts);
-        if (at < text.size())
-            partStart[size_t(part)] = at + breakLength(breakAt(text, at));
+        // No break up to the end: the parts after this one start there too,
+        // and looking again for each scanned the same long line once more.
+        if (at == text.size())
+            break;
+        partStart[size_t(part)] = at + breakLength(breakAt(text, at));
     }
     std::vector<std::vector<qsizetype>> starts(static_cast<size_t>(parts));
     std::vector<qsizetype> longest(size_t(parts), 0);
-    runInParts(rest, [&](int part, qsizetype, qsizetype) {
+    runTogether(parts, [&](int part) {
         const auto k = size_t(part);
         // The last part walks to the text's end, and so sees its last line.
         const qsizetype stop =
