@@ -79,11 +79,11 @@ template <typename Task> void runTogether(int count, Task task)
         std::rethrow_exception(failure);
 }
 
-// Runs work(part, from, to) for the partsFor(size) consecutive parts of
-// [0, size) together, as runTogether runs its tasks.
-template <typename Work> void runInParts(qsizetype size, Work work)
+// Runs work(part, from, to) for the partsFor(size, most) consecutive parts
+// of [0, size) together, as runTogether runs its tasks.
+template <typename Work> void runInParts(qsizetype size, Work work, qsizetype most = 4)
 {
-    const int parts = partsFor(size);
+    const int parts = partsFor(size, most);
     runTogether(parts,
                 [&](int part) { work(part, size * part / parts, size * (part + 1) / parts); });
 }
