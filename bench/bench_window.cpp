@@ -15,7 +15,8 @@
 //             work;
 //   b-keys / burst  100 keys posted at once where the typing was: until all
 //             are applied, and until the result is painted;
-//   start     then over for one round typed at the very start of the input;
+//   start     then over typed at the very start of the input, the median of
+//             three rounds there as well;
 //   p-frz / t-frz / b-frz  the longest time the event loop could not serve a
 //             1 ms timer while pasting, typing or taking the burst (the
 //             freeze a user sees);
@@ -320,16 +321,10 @@ public:
         // Several rounds: one slow run of a conversion that takes hundreds of
         // milliseconds would stand against the median of three alone.
         placeCursor(editor, text.size() / 2);
-        std::vector<double> rounds;
-        std::vector<double> overs;
-        for (int round = 0; round < typingRounds; ++round) {
-            const Round r = typeRound(c, input, editor, keystrokes);
-            rounds.push_back(r.time);
-            overs.push_back(r.over);
-            f.typeFreeze = std::max(f.typeFreeze, r.freeze);
-        }
-        f.type = median(rounds);
-        f.over = median(overs);
+        const Round middle = typeRounds(c, input, editor, keystrokes);
+        f.type = middle.time;
+        f.over = middle.over;
+        f.typeFreeze = middle.freeze;
         f.correct = showsConversionOf(c);
 
         // A burst of keys, all queued before any is handled, where the
@@ -351,7 +346,7 @@ public:
         // key after the caret moved also puts the typing so far into the
         // pane's text, in the typing freeze.
         placeCursor(editor, 0);
-        const Round first = typeRound(c, input, editor, keystrokes);
+        const Round first = typeRounds(c, input, editor, keystrokes);
         f.overAtStart = first.over;
         f.typeFreeze = std::max(f.typeFreeze, first.freeze);
         f.correct = f.correct && showsConversionOf(c);
@@ -404,6 +399,22 @@ private:
         double over;   // that less the conversion alone, timed right after
         double freeze; // the longest freeze meanwhile
     };
+
+    // Rounds typed where the caret is: the median time and over of them, and
+    // the longest freeze.
+    Round typeRounds(const Case &c, const Pane *input, QWidget *editor, int keystrokes)
+    {
+        std::vector<double> times;
+        std::vector<double> overs;
+        double freeze = 0;
+        for (int round = 0; round < typingRounds; ++round) {
+            const Round r = typeRound(c, input, editor, keystrokes);
+            times.push_back(r.time);
+            overs.push_back(r.over);
+            freeze = std::max(freeze, r.freeze);
+        }
+        return {median(times), median(overs), freeze};
+    }
 
     Round typeRound(const Case &c, const Pane *input, QWidget *editor, int keystrokes)
     {
