@@ -7,7 +7,7 @@
 //             input painted; paste: to the result painted;
 //   type      seven keys typed (and taken back) in the middle of the input, a
 //             pause of 30 ms between them: from the last key to its result
-//             painted, the median of three such rounds; over = the median of
+//             painted, the median of five such rounds; over = the median of
 //             each round's time less the conversion alone of the text it
 //             typed, timed right after it (the goal: 50 at most), so a spell
 //             of load on a shared machine falls on both: a key typed into a
@@ -16,7 +16,7 @@
 //   b-keys / burst  100 keys posted at once where the typing was: until all
 //             are applied, and until the result is painted;
 //   start     then over typed at the very start of the input, the median of
-//             three rounds there as well;
+//             five rounds there as well;
 //   p-frz / t-frz / b-frz  the longest time the event loop could not serve a
 //             1 ms timer while pasting, typing or taking the burst (the
 //             freeze a user sees);
@@ -56,7 +56,9 @@ namespace {
 
 constexpr int pauseMs = 30; // between keystrokes, as a person types
 constexpr int burstKeys = 100;
-constexpr int typingRounds = 3;
+// The cores of a shared machine change pace from one second to the next:
+// with three rounds one spell of it still decided a figure now and then.
+constexpr int typingRounds = 5;
 
 double msSince(const QElapsedTimer &t)
 {
