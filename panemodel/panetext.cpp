@@ -48,6 +48,9 @@ qsizetype softBreakAfter(QStringView text, qsizetype start)
 
 namespace {
 
+// A line costs more than reading its characters: up to eight cores help.
+constexpr qsizetype mostIndexParts = 8;
+
 // Walks the display lines of `text` from `start`, a line start: calls
 // line(start, end, break) for each, `end` where its shown characters end.
 // The last line ends with Break::End. With a `stop`, the walk ends instead
@@ -132,7 +135,7 @@ void LineIndex::rebuild(QStringView text, qsizetype unchangedPrefix)
     if (unchangedPrefix == 0)
         m_longest = 0;
     const qsizetype from = m_starts.back();
-    if (partsFor(text.size() - from) > 1)
+    if (partsFor(text.size() - from, mostIndexParts) > 1)
         indexInParts(text, from);
     else
         m_longest = qMax(m_longest,
@@ -164,8 +167,7 @@ qsizetype LineIndex::indexLines(QStringView text, qsizetype start, qsizetype sto
 void LineIndex::indexInParts(QStringView text, qsizetype from)
 {
     const qsizetype rest = text.size() - from;
-    // A line costs more than its characters' reading: up to eight cores help.
-    const int parts = partsFor(rest, 8);
+    const int parts = partsFor(rest, mostIndexParts);
     std::vector<qsizetype> partStart(size_t(parts) + 1, text.size());
     partStart[0] = from;
     for (int part = 1; part < parts; ++part) {
